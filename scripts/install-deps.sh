@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-qpa-plugins libqt6svg6
+  firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
+  libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev libqt6sql6-sqlite
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 xvfb xauth fonts-wqy-microhei
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
