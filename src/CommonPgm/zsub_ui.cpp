@@ -1,0 +1,323 @@
+#include "CommonPgm/zsub_ui.h"
+
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_file.h"
+#include "CommonPgm/zsub_util.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <cstdio>
+
+namespace zsub {
+
+// ---- Message boxes ----------------------------------------------------------
+
+MsgBoxSpec MsgBoxForKind(int kind, const QString& language) {
+  const bool en = language == QLatin1String("E");
+  MsgBoxSpec s;
+  if (kind < 0 || kind > 4) return s;
+  s.shown = true;
+  s.buttons = QMessageBox::Yes;
+  s.defaultButton = QMessageBox::Yes;
+  s.escapeButton = QMessageBox::Yes;
+  switch (kind) {
+    case 0:
+      s.icon = QMessageBox::Information;
+      s.title = en ? QStringLiteral("Information") : QStringLiteral("信息");
+      break;
+    case 1:
+      s.icon = QMessageBox::Critical;
+      s.title = en ? QStringLiteral("Error") : QStringLiteral("错误");
+      break;
+    case 2:
+      s.icon = QMessageBox::Question;
+      s.title = en ? QStringLiteral("Confirm") : QStringLiteral("确认");
+      s.buttons = QMessageBox::Yes | QMessageBox::No;
+      // Closing the box is a No, never a silent Yes.
+      s.escapeButton = QMessageBox::No;
+      break;
+    case 3:
+      s.icon = QMessageBox::Warning;
+      s.title = en ? QStringLiteral("Warning") : QStringLiteral("警告");
+      break;
+    default:
+      s.icon = QMessageBox::NoIcon;
+      break;
+  }
+  return s;
+}
+
+namespace {
+ShowMsgHook& Hook() {
+  static ShowMsgHook hook;
+  return hook;
+}
+}  // namespace
+
+ShowMsgHook SetShowMsgHook(ShowMsgHook hook) {
+  ShowMsgHook previous = std::move(Hook());
+  Hook() = std::move(hook);
+  return previous;
+}
+
+int ShowMsg(const QString& text, int kind, const QString& language) {
+  const MsgBoxSpec spec = MsgBoxForKind(kind, language);
+  if (!spec.shown) return 0;
+  if (Hook()) return Hook()(text, kind);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return kind == 2 ? QMessageBox::No : QMessageBox::Yes;
+  }
+  QMessageBox box(spec.icon, spec.title, text, spec.buttons);
+  box.setDefaultButton(spec.defaultButton);
+  box.setEscapeButton(spec.escapeButton);
+  return box.exec();
+}
+
+// ---- Windows and cursor ----------------------------------------------------
+
+BusyCursor::BusyCursor() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    active_ = true;
+  }
+}
+
+BusyCursor::~BusyCursor() {
+  if (active_) QApplication::restoreOverrideCursor();
+}
+
+int ShowModalForm(const std::function<QDialog*()>& create) {
+  QPointer<QDialog> dialog;
+  {
+    BusyCursor busy;
+    dialog = create();
+  }
+  if (!dialog) return QDialog::Rejected;
+  const int result = dialog->exec();
+  // A window that frees itself on close may already be gone.
+  delete dialog.data();
+  return result;
+}
+
+namespace {
+bool CanTakeFocus(QWidget* w, QWidget* window) {
+  return w->isEnabled() && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus) &&
+         !w->focusProxy();
+}
+}  // namespace
+
+void FocusNext(QWidget* window) {
+  if (!window) return;
+  window = window->window();
+  QWidget* current = window->focusWidget();
+  if (!current) current = window;
+  for (QWidget* w = current->nextInFocusChain(); w && w != current; w = w->nextInFocusChain()) {
+    if (w->window() == window && w != window && CanTakeFocus(w, window)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+bool TryFocus(QWidget* control) {
+  if (!control || control->focusPolicy() == Qt::NoFocus || !control->isEnabled() ||
+      !control->isVisibleTo(control->window()))
+    return false;
+  control->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+namespace {
+// Carries one handler; a child of the component, so it dies with it.
+class EventRelay : public QObject {
+  Q_OBJECT
+ public:
+  EventRelay(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+ public slots:
+  void fire() {
+    if (fn_) fn_();
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+}  // namespace
+
+bool SetEventHandler(QObject* component, const char* eventName, std::function<void()> handler) {
+  if (!component || !eventName) return false;
+  const QMetaObject* mo = component->metaObject();
+  QMetaMethod signal;
+  for (int i = 0; i < mo->methodCount(); ++i) {
+    const QMetaMethod m = mo->method(i);
+    if (m.methodType() == QMetaMethod::Signal && m.name() == eventName) {
+      signal = m;
+      break;
+    }
+  }
+  if (!signal.isValid()) return false;
+
+  const QString relayName = QStringLiteral("zsub.relay.") + QString::fromLatin1(eventName);
+  for (QObject* old : component->findChildren<QObject*>(relayName, Qt::FindDirectChildrenOnly))
+    if (qobject_cast<EventRelay*>(old)) delete old;
+  if (!handler) return true;
+
+  auto* relay = new EventRelay(component, std::move(handler));
+  relay->setObjectName(relayName);
+  const int slot = relay->metaObject()->indexOfSlot("fire()");
+  QObject::connect(component, signal, relay, relay->metaObject()->method(slot));
+  return true;
+}
+
+// ---- Data controls ---------------------------------------------------------
+
+ControlKind KindOfControl(const QWidget* control) {
+  if (!control) return ControlKind::Other;
+  static const struct {
+    const char* name;
+    ControlKind kind;
+  } named[] = {{"Edit", ControlKind::Edit},           {"ComboBox", ControlKind::ComboBox},
+               {"Memo", ControlKind::Memo},           {"RadioGroup", ControlKind::RadioGroup},
+               {"DateEdit", ControlKind::DateEdit},   {"ButtonEdit", ControlKind::ButtonEdit},
+               {"CheckBox", ControlKind::CheckBox},   {"CurrencyEdit", ControlKind::CurrencyEdit}};
+  const QString declared = control->property(kControlKindProperty).toString();
+  if (!declared.isEmpty()) {
+    for (const auto& n : named)
+      if (declared.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) return n.kind;
+    return ControlKind::Other;
+  }
+  if (qobject_cast<const QDoubleSpinBox*>(control)) return ControlKind::CurrencyEdit;
+  if (qobject_cast<const QDateTimeEdit*>(control)) return ControlKind::DateEdit;
+  if (qobject_cast<const QLineEdit*>(control)) return ControlKind::Edit;
+  if (qobject_cast<const QComboBox*>(control)) return ControlKind::ComboBox;
+  if (qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control))
+    return ControlKind::Memo;
+  if (qobject_cast<const QCheckBox*>(control)) return ControlKind::CheckBox;
+  if (qobject_cast<const QGroupBox*>(control) &&
+      !control->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+    return ControlKind::RadioGroup;
+  return ControlKind::Other;
+}
+
+bool IsControlReadOnly(ControlKind kind, bool dataAware, bool fieldReadOnly, bool controlReadOnly,
+                       bool controlEnabled) {
+  switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::Memo:
+    case ControlKind::RadioGroup:
+    case ControlKind::DateEdit:
+    case ControlKind::ButtonEdit:
+      return dataAware && (fieldReadOnly || controlReadOnly);
+    case ControlKind::CheckBox:
+      return dataAware && fieldReadOnly;
+    case ControlKind::CurrencyEdit:
+      // A bound amount follows its field like any other editor; judging it
+      // by its enabled state alone would keep it greyed for good once greyed.
+      return dataAware ? (fieldReadOnly || controlReadOnly) : !controlEnabled;
+    case ControlKind::Other:
+      return false;
+  }
+  return false;
+}
+
+namespace {
+bool TakesBaseColour(ControlKind kind, bool dataAware) {
+  switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::Memo:
+    case ControlKind::DateEdit:
+    case ControlKind::ButtonEdit:
+      return true;
+    case ControlKind::CurrencyEdit:
+      return dataAware;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+void SetControlsReadOnly(QWidget* container,
+                         const std::function<bool(const QString& field)>& fieldReadOnly) {
+  if (!container) return;
+  const QPalette appPalette = QApplication::palette();
+  for (QWidget* w : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const ControlKind kind = KindOfControl(w);
+    const QString field = w->property(kDataFieldProperty).toString();
+    const bool dataAware = !field.isEmpty();
+    const bool fieldRO = dataAware && fieldReadOnly && fieldReadOnly(field);
+    // "readOnly" is a property of line edits, spin boxes, date and text editors;
+    // other controls may carry it as a dynamic property.
+    const bool controlRO = w->property("readOnly").toBool();
+    const bool readOnly = IsControlReadOnly(kind, dataAware, fieldRO, controlRO, w->isEnabled());
+    w->setEnabled(!readOnly);
+    if (TakesBaseColour(kind, dataAware)) {
+      QPalette p = w->palette();
+      const QColor c = readOnly ? appPalette.color(QPalette::Button) : appPalette.color(QPalette::Base);
+      p.setColor(QPalette::Active, QPalette::Base, c);
+      p.setColor(QPalette::Inactive, QPalette::Base, c);
+      p.setColor(QPalette::Disabled, QPalette::Base, c);
+      w->setPalette(p);
+    }
+  }
+}
+
+void CheckRange(QLineEdit* from, QLineEdit* to, bool allowEmpty) {
+  if (IsValidRange(from->text(), to->text(), allowEmpty)) return;
+  TryFocus(from);
+  throw UserError(QStringLiteral("Input Range Error!"), from->objectName());
+}
+
+void CheckDateRange(QDateTimeEdit* from, QDateTimeEdit* to) {
+  if (IsValidDateRange(from->date(), to->date())) return;
+  TryFocus(to);
+  throw UserError(QStringLiteral("\"From\" Date must be greater than \"To\" Date!"),
+                  to->objectName());
+}
+
+QString GetParamType(const QWidget* control, const QString& current) {
+  switch (KindOfControl(control)) {
+    case ControlKind::Edit:
+      return QStringLiteral("String");
+    case ControlKind::RadioGroup:
+    case ControlKind::ComboBox:
+      return QStringLiteral("Integer");
+    case ControlKind::DateEdit:
+      return QStringLiteral("Date");
+    case ControlKind::CheckBox:
+      return QStringLiteral("Boolean");
+    default:
+      break;
+  }
+  if (qobject_cast<const QSpinBox*>(control)) return QStringLiteral("Integer");
+  return current;
+}
+
+void LoadJpegField(const QByteArray& blob, QLabel* picture) {
+  if (!picture) return;
+  const QImage image = ImageFromJpeg(blob);
+  if (image.isNull())
+    picture->clear();
+  else
+    picture->setPixmap(QPixmap::fromImage(image));
+}
+
+}  // namespace zsub
+
+#include "zsub_ui.moc"
