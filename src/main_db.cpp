@@ -1,1 +1,70 @@
-int main() { return 0; }
+// kelvora-db: creates a new database from the db/ scripts.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "data/kvdatabase.h"
+#include "data/kvsecret.h"
+#include "shell/kvpaths.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("kelvora-db"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
+  QCommandLineParser p;
+  p.setApplicationDescription(QStringLiteral(
+      "Creates a new Kelvora database from the db/ scripts, with its server secret beside it.\n"
+      "The initial SUPERVISOR and ADMIN password is taken from KELVORA_INITIAL_PASSWORD, "
+      "else the option, else \"SUPERVISOR\"; change it after the first login."));
+  p.addHelpOption();
+  p.addVersionOption();
+  QCommandLineOption dbOpt({QStringLiteral("d"), QStringLiteral("database")},
+                           QStringLiteral("Database file, or host:path on a Firebird server (default: %1)")
+                               .arg(kvpaths::DatabaseFile()),
+                           QStringLiteral("path"));
+  QCommandLineOption scriptsOpt(QStringLiteral("scripts"), QStringLiteral("Folder of the .sql scripts"),
+                                QStringLiteral("folder"));
+  QCommandLineOption secretOpt(QStringLiteral("secret-file"),
+                               QStringLiteral("Where to write the server secret (default: beside a local database)"),
+                               QStringLiteral("path"));
+  QCommandLineOption pwOpt(QStringLiteral("initial-password"),
+                           QStringLiteral("Initial password of SUPERVISOR and ADMIN"), QStringLiteral("password"));
+  QCommandLineOption overwriteOpt(QStringLiteral("overwrite"), QStringLiteral("Replace an existing database file"));
+  QCommandLineOption ifMissingOpt(QStringLiteral("if-missing"),
+                                  QStringLiteral("Do nothing (and succeed) when the database file exists"));
+  p.addOptions({dbOpt, scriptsOpt, secretOpt, pwOpt, overwriteOpt, ifMissingOpt});
+  p.process(app);
+
+  const QString database = p.isSet(dbOpt) ? p.value(dbOpt) : kvpaths::DatabaseFile();
+  KvDbConfig cfg = KvDbConfig::FromEnvironment(database);
+  if (!cfg.isRemote()) cfg.database = QFileInfo(database).absoluteFilePath();
+  if (!cfg.isRemote() && QFileInfo::exists(cfg.database) && p.isSet(ifMissingOpt)) return 0;
+
+  kvdb::InitOptions opt;
+  opt.scriptsFolder = p.isSet(scriptsOpt) ? p.value(scriptsOpt) : kvpaths::DbScriptsFolder();
+  opt.version = QStringLiteral(KV_VERSION);
+  QString pw = qEnvironmentVariable("KELVORA_INITIAL_PASSWORD");
+  if (pw.isEmpty()) pw = p.isSet(pwOpt) ? p.value(pwOpt) : QStringLiteral("SUPERVISOR");
+  opt.supervisorPassword = pw;
+  opt.adminPassword = pw;
+
+  QString err;
+  if (!kvdb::CreateDatabase(cfg, p.isSet(overwriteOpt), &err)) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
+    return 2;
+  }
+  if (!kvdb::InitDatabase(cfg, opt, &err)) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
+    return 3;
+  }
+  QString secretPath = p.value(secretOpt);
+  if (secretPath.isEmpty())
+    secretPath = cfg.isRemote() ? kvpaths::SecretFile() : QFileInfo(cfg.database).absolutePath() + "/server.secret";
+  if (!kvsecret::Create(secretPath, &err)) {
+    std::fprintf(stderr, "kelvora-db: cannot write the secret: %s\n", qPrintable(err));
+    return 4;
+  }
+  std::printf("Created %s\nServer secret: %s\n", qPrintable(cfg.database), qPrintable(secretPath));
+  return 0;
+}

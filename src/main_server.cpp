@@ -1,1 +1,78 @@
-int main() { return 0; }
+// kelvora-server: the application server without any window.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "data/kvsecret.h"
+#include "data/zserver.h"
+#include "shell/kvpaths.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("kelvora-server"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
+  QCommandLineParser p;
+  p.setApplicationDescription(QStringLiteral(
+      "Kelvora application server. The database administrator's user and password come from "
+      "KELVORA_DB_USER and KELVORA_DB_PASSWORD."));
+  p.addHelpOption();
+  p.addVersionOption();
+  QCommandLineOption dbOpt({QStringLiteral("d"), QStringLiteral("database")},
+                           QStringLiteral("Database file, or host:path on a Firebird server"), QStringLiteral("path"));
+  QCommandLineOption portOpt({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("TCP port (default 5001)"),
+                             QStringLiteral("port"), QStringLiteral("5001"));
+  QCommandLineOption bindOpt(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)"),
+                             QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  QCommandLineOption secretOpt(QStringLiteral("secret-file"),
+                               QStringLiteral("File holding the shared secret (default: server.secret beside the database)"),
+                               QStringLiteral("path"));
+  QCommandLineOption idleOpt(QStringLiteral("idle-timeout"), QStringLiteral("Seconds before an idle client is dropped"),
+                             QStringLiteral("seconds"), QStringLiteral("300"));
+  p.addOptions({dbOpt, portOpt, bindOpt, secretOpt, idleOpt});
+  p.process(app);
+
+  KvServerOptions opt;
+  const QString database = p.isSet(dbOpt) ? p.value(dbOpt) : kvpaths::DatabaseFile();
+  opt.db = KvDbConfig::FromEnvironment(database);
+  bool ok = false;
+  const uint port = p.value(portOpt).toUInt(&ok);
+  if (!ok || port == 0 || port > 65535) {
+    std::fprintf(stderr, "kelvora-server: invalid port %s\n", qPrintable(p.value(portOpt)));
+    return 2;
+  }
+  opt.port = quint16(port);
+  if (!opt.bind.setAddress(p.value(bindOpt))) {
+    std::fprintf(stderr, "kelvora-server: invalid bind address %s\n", qPrintable(p.value(bindOpt)));
+    return 2;
+  }
+  opt.idleTimeoutSec = qMax(1, p.value(idleOpt).toInt());
+  QString secretPath = p.value(secretOpt);
+  if (secretPath.isEmpty())
+    secretPath = opt.db.isRemote() ? kvpaths::SecretFile()
+                                   : QFileInfo(database).absolutePath() + QStringLiteral("/server.secret");
+  opt.secret = kvsecret::Read(secretPath);
+  if (opt.secret.isEmpty()) {
+    std::fprintf(stderr, "kelvora-server: no secret in %s (kelvora-db makes one)\n", qPrintable(secretPath));
+    return 3;
+  }
+  Tfrm_server server;
+  Tfrm_server::StartError why;
+  QString err;
+  if (!server.Start(opt, &why, &err)) {
+    switch (why) {
+      case Tfrm_server::StartError::NoDatabaseFile:
+        std::fprintf(stderr, "kelvora-server: the database file does not exist: %s\n", qPrintable(err));
+        return 4;
+      case Tfrm_server::StartError::DatabaseOpen:
+        std::fprintf(stderr, "kelvora-server: cannot open the database: %s\n", qPrintable(err));
+        return 5;
+      default:
+        std::fprintf(stderr, "kelvora-server: %s\n", qPrintable(err));
+        return 6;
+    }
+  }
+  std::printf("kelvora-server listening on %s:%u\n", qPrintable(opt.bind.toString()), unsigned(server.Port()));
+  std::fflush(stdout);
+  return app.exec();
+}

@@ -1,0 +1,221 @@
+#include "data/kvdatabase.h"
+
+#include <ibase.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "CommonPgm/zpassword.h"
+#include "data/kvsql.h"
+
+KvDbConfig KvDbConfig::FromEnvironment(const QString& database) {
+  KvDbConfig c;
+  c.database = database;
+  c.user = qEnvironmentVariable("KELVORA_DB_USER", QStringLiteral("SYSDBA"));
+  c.password = qEnvironmentVariable("KELVORA_DB_PASSWORD");
+  return c;
+}
+
+bool KvDbConfig::isRemote() const {
+  // "C:/x" style names do not occur here; a colon before the first slash
+  // means host:path.
+  const int colon = database.indexOf(':');
+  const int slash = database.indexOf('/');
+  return colon > 0 && (slash < 0 || colon < slash);
+}
+
+namespace kvdb {
+
+bool Open(const KvDbConfig& cfg, const QString& connectionName, QSqlDatabase* out, QString* error) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+  db.setDatabaseName(cfg.database);
+  db.setUserName(cfg.user.isEmpty() ? QStringLiteral("SYSDBA") : cfg.user);
+  db.setPassword(cfg.password);
+  db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_ROLE_NAME="));
+  if (!db.open()) {
+    if (error) *error = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
+    return false;
+  }
+  *out = db;
+  return true;
+}
+
+static QString statusText(const ISC_STATUS* status) {
+  QString text;
+  char buf[1024];
+  const ISC_STATUS* p = status;
+  while (fb_interpret(buf, sizeof buf, &p)) {
+    if (!text.isEmpty()) text += ' ';
+    text += QString::fromLocal8Bit(buf);
+  }
+  return text;
+}
+
+bool CreateDatabase(const KvDbConfig& cfg, bool overwrite, QString* error) {
+  if (!cfg.isRemote()) {
+    QFileInfo fi(cfg.database);
+    if (fi.exists()) {
+      if (!overwrite) {
+        if (error) *error = QStringLiteral("The database file already exists: %1").arg(fi.absoluteFilePath());
+        return false;
+      }
+      if (!QFile::remove(fi.absoluteFilePath())) {
+        if (error) *error = QStringLiteral("Cannot remove %1").arg(fi.absoluteFilePath());
+        return false;
+      }
+    }
+    QDir().mkpath(fi.absolutePath());
+  }
+  const QString user = cfg.user.isEmpty() ? QStringLiteral("SYSDBA") : cfg.user;
+  const QString ddl = QStringLiteral(
+                          "CREATE DATABASE %1 USER %2 PASSWORD %3 PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8")
+                          .arg(kvsql::Quote(cfg.database), kvsql::Quote(user), kvsql::Quote(cfg.password));
+  const QByteArray sql = ddl.toUtf8();
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr)) {
+    if (error) *error = statusText(status);
+    return false;
+  }
+  isc_detach_database(status, &db);
+  return true;
+}
+
+QStringList SplitScript(const QString& text) {
+  QStringList out;
+  QString term = QStringLiteral(";");
+  QString cur;
+  static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  auto flush = [&](QString stmt) {
+    stmt = stmt.trimmed();
+    if (stmt.isEmpty()) return;
+    QRegularExpressionMatch m = setTerm.match(stmt);
+    if (m.hasMatch()) {
+      term = m.captured(1);
+      return;
+    }
+    if (stmt.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0 ||
+        stmt.compare(QLatin1String("COMMIT WORK"), Qt::CaseInsensitive) == 0)
+      return;
+    out << stmt;
+  };
+  const int n = text.size();
+  int i = 0;
+  while (i < n) {
+    const QChar c = text[i];
+    // Line comments and block comments outside quotes.
+    if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      while (i < n && text[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const int end = text.indexOf(QLatin1String("*/"), i + 2);
+      // Keep comments inside procedure bodies harmlessly: drop them everywhere.
+      i = end < 0 ? n : end + 2;
+      cur += ' ';
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      int j = i + 1;
+      while (j < n) {
+        if (text[j] == c) {
+          if (j + 1 < n && text[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      cur += text.mid(i, j - i + 1);
+      i = j + 1;
+      continue;
+    }
+    if (text.mid(i, term.size()) == term) {
+      flush(cur);
+      cur.clear();
+      i += term.size();
+      continue;
+    }
+    cur += c;
+    ++i;
+  }
+  flush(cur);
+  return out;
+}
+
+bool RunScript(QSqlDatabase& db, const QString& text, QString* error) {
+  for (const QString& stmt : SplitScript(text)) {
+    QSqlQuery q(db);
+    if (!q.exec(stmt)) {
+      if (error) *error = q.lastError().text() + QStringLiteral("\nin statement:\n") + stmt.left(2000);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool InitDatabase(const KvDbConfig& cfg, const InitOptions& opt, QString* error) {
+  QDir dir(opt.scriptsFolder);
+  const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+  if (files.isEmpty()) {
+    if (error) *error = QStringLiteral("No database scripts in %1").arg(dir.absolutePath());
+    return false;
+  }
+  const QString conn = QStringLiteral("kvinit-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  bool ok = true;
+  {
+    QSqlDatabase db;
+    if (!Open(cfg, conn, &db, error)) return false;
+    for (const QString& f : files) {
+      QFile file(dir.filePath(f));
+      if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Cannot read %1").arg(file.fileName());
+        ok = false;
+        break;
+      }
+      QString err;
+      if (!RunScript(db, QString::fromUtf8(file.readAll()), &err)) {
+        if (error) *error = f + QStringLiteral(": ") + err;
+        ok = false;
+        break;
+      }
+    }
+    if (ok) {
+      const QStringList post = {
+          QStringLiteral("update SETUP set VERSIONNO = %1").arg(kvsql::Quote(opt.version)),
+          QStringLiteral("update ML_USR set USERPASSWORD = %1 where USERID = 'SUPERVISOR'")
+              .arg(kvsql::Quote(zsub::HashPassword(opt.supervisorPassword))),
+          QStringLiteral("update ML_USR set USERPASSWORD = %1 where USERID = 'ADMIN'")
+              .arg(kvsql::Quote(zsub::HashPassword(opt.adminPassword)))};
+      for (const QString& s : post) {
+        QSqlQuery q(db);
+        if (!q.exec(s)) {
+          if (error) *error = q.lastError().text();
+          ok = false;
+          break;
+        }
+      }
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(conn);
+  return ok;
+}
+
+bool IsConflict(const QString& message) {
+  const QString m = message.toLower();
+  return m.contains(QLatin1String("update conflicts with concurrent update")) ||
+         m.contains(QLatin1String("lock conflict")) || m.contains(QLatin1String("deadlock"));
+}
+
+}  // namespace kvdb

@@ -1,0 +1,50 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// How the server reaches its database: a file path opens it embedded, a
+// "host:path" name goes through a Firebird server. The administrator's
+// credentials are settings (environment or options), never built in.
+struct KvDbConfig {
+  QString database;
+  QString user;
+  QString password;
+
+  // User and password from KELVORA_DB_USER / KELVORA_DB_PASSWORD; the user
+  // defaults to SYSDBA, the password to empty (an embedded database checks none).
+  static KvDbConfig FromEnvironment(const QString& database);
+  bool isRemote() const;
+};
+
+namespace kvdb {
+
+// Opens a new QIBASE connection under the given connection name.
+bool Open(const KvDbConfig& cfg, const QString& connectionName, QSqlDatabase* out, QString* error);
+
+// Creates an empty UTF-8 database. Refuses an existing file unless overwrite.
+bool CreateDatabase(const KvDbConfig& cfg, bool overwrite, QString* error);
+
+// Splits a script in the manner of isql: ";" ends a statement unless
+// "SET TERM" chose another terminator; comments are dropped, COMMIT is a no-op.
+QStringList SplitScript(const QString& text);
+
+// Runs every statement of the script, each in its own transaction. Stops at
+// the first failure and reports the statement and the database's message.
+bool RunScript(QSqlDatabase& db, const QString& text, QString* error);
+
+// Builds a complete new database from the scripts in scriptsFolder (*.sql,
+// in name order), then stores the program version and the initial passwords.
+struct InitOptions {
+  QString scriptsFolder;
+  QString version;
+  QString supervisorPassword;
+  QString adminPassword;
+};
+bool InitDatabase(const KvDbConfig& cfg, const InitOptions& opt, QString* error);
+
+// True when a database error means a concurrent update got in the way and the
+// whole transaction may simply be tried again.
+bool IsConflict(const QString& message);
+
+}  // namespace kvdb

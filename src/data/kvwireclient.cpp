@@ -1,0 +1,156 @@
+#include "data/kvwireclient.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QtEndian>
+
+KvWireClient::KvWireClient() = default;
+KvWireClient::~KvWireClient() { disconnectFromServer(); }
+
+void KvWireClient::setEndpoint(const QString& host, quint16 port, const QByteArray& secret) {
+  if (host != host_ || port != port_ || secret != secret_) disconnectFromServer();
+  host_ = host;
+  port_ = port;
+  secret_ = secret;
+}
+
+bool KvWireClient::isConnected() const {
+  return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void KvWireClient::disconnectFromServer() {
+  if (socket_) {
+    socket_->abort();
+    socket_.reset();
+  }
+}
+
+QJsonObject KvWireClient::FailureAnswer(int code, const QString& message) {
+  return QJsonObject{{QStringLiteral("status"), code},
+                     {QStringLiteral("error"), code},
+                     {QStringLiteral("message"), message}};
+}
+
+bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* code, QString* message) {
+  QByteArray frame(4, Qt::Uninitialized);
+  qToBigEndian<quint32>(quint32(payload.size()), frame.data());
+  frame.append(payload);
+  QTcpSocket* s = socket_.get();
+  s->write(frame);
+
+  QByteArray buf;
+  qint64 need = -1;
+  QEventLoop loop;
+  bool lost = false;
+  auto onData = [&] {
+    buf.append(s->readAll());
+    if (need < 0 && buf.size() >= 4) {
+      need = qFromBigEndian<quint32>(buf.constData());
+      if (need > maxAnswerBytes_) lost = true;
+    }
+    if (lost || (need >= 0 && buf.size() >= need + 4)) loop.quit();
+  };
+  QMetaObject::Connection c1 = QObject::connect(s, &QTcpSocket::readyRead, &loop, onData);
+  QMetaObject::Connection c2 = QObject::connect(s, &QTcpSocket::disconnected, &loop, [&] {
+    buf.append(s->readAll());
+    lost = true;
+    loop.quit();
+  });
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  timer.start(timeoutMs_);
+  onData();  // bytes that arrived already
+  if (!(need >= 0 && buf.size() >= need + 4) && !lost) loop.exec();
+  QObject::disconnect(c1);
+  QObject::disconnect(c2);
+
+  if (need >= 0 && need <= maxAnswerBytes_ && buf.size() >= need + 4) {
+    *answer = buf.mid(4, need);
+    return true;
+  }
+  disconnectFromServer();
+  if (timedOut) {
+    *code = TimedOut;
+    *message = QStringLiteral("The server did not answer in time");
+  } else {
+    *code = ConnectionLost;
+    *message = QStringLiteral("The server closed the connection");
+  }
+  return false;
+}
+
+bool KvWireClient::ensureConnected(int* code, QString* message) {
+  if (isConnected()) return true;
+  socket_ = std::make_unique<QTcpSocket>();
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  QEventLoop loop;
+  bool done = false;
+  QObject::connect(socket_.get(), &QTcpSocket::connected, &loop, [&] {
+    done = true;
+    loop.quit();
+  });
+  QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, &loop, [&] { loop.quit(); });
+  QTimer::singleShot(qMin(timeoutMs_, 15000), &loop, &QEventLoop::quit);
+  socket_->connectToHost(host_, port_);
+  if (socket_->state() != QAbstractSocket::ConnectedState) loop.exec();
+  if (!done && socket_->state() != QAbstractSocket::ConnectedState) {
+    *code = ConnectionRefused;
+    *message = socket_->errorString();
+    disconnectFromServer();
+    return false;
+  }
+  QByteArray answer;
+  const QByteArray hello = QJsonDocument(QJsonObject{{QStringLiteral("function"), QStringLiteral("Hello")},
+                                                     {QStringLiteral("secret"), QString::fromUtf8(secret_)}})
+                               .toJson(QJsonDocument::Compact);
+  if (!exchange(hello, &answer, code, message)) return false;
+  const QJsonObject a = QJsonDocument::fromJson(answer).object();
+  if (a.value(QLatin1String("status")).toInt() != 200) {
+    *code = a.value(QLatin1String("error")).toInt(401);
+    *message = a.value(QLatin1String("message")).toString();
+    disconnectFromServer();
+    return false;
+  }
+  return true;
+}
+
+QByteArray KvWireClient::requestRaw(const QJsonObject& req, int* transportError, QString* transportMessage) {
+  *transportError = 0;
+  QByteArray answer;
+  const QByteArray payload = QJsonDocument(req).toJson(QJsonDocument::Compact);
+  // A connection the server dropped while idle is reopened once, but only
+  // for reads: a write might have run before the connection broke.
+  const QString fn = req.value(QLatin1String("function")).toString().toUpper();
+  const bool readOnly = fn == QLatin1String("METASQL") || fn == QLatin1String("SQL") ||
+                        fn == QLatin1String("GETDBTABLES") || fn == QLatin1String("HELLO");
+  for (int attempt = 0; attempt < (readOnly ? 2 : 1); ++attempt) {
+    const bool wasConnected = isConnected();
+    if (!ensureConnected(transportError, transportMessage)) return {};
+    if (exchange(payload, &answer, transportError, transportMessage)) {
+      *transportError = 0;
+      return answer;
+    }
+    if (wasConnected && *transportError == ConnectionLost) continue;
+    break;
+  }
+  return {};
+}
+
+QJsonObject KvWireClient::request(const QJsonObject& req) {
+  int code = 0;
+  QString message;
+  const QByteArray raw = requestRaw(req, &code, &message);
+  if (code != 0) return FailureAnswer(code, message);
+  QJsonParseError perr;
+  const QJsonDocument d = QJsonDocument::fromJson(raw, &perr);
+  if (perr.error != QJsonParseError::NoError || !d.isObject())
+    return FailureAnswer(ConnectionLost, QStringLiteral("Unreadable answer: %1").arg(perr.errorString()));
+  return d.object();
+}
