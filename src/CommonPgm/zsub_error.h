@@ -19,4 +19,10 @@ class UserError : public std::runtime_error {
   QString field_;
 };
 
+// Cancels the current action silently: handlers catch it and show nothing.
+class Abort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "operation cancelled"; }
+};
+
 }  // namespace zsub

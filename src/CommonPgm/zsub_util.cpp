@@ -2,9 +2,9 @@
 
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ini.h"
+#include "shell/kvpaths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -215,10 +215,9 @@ ExeVersionText GetExeVersionText() {
 
 bool IsDeveloperMode() {
   if (qEnvironmentVariable("KELVORA_DEVELOPER") == QLatin1String("1")) return true;
-  if (!QCoreApplication::instance()) return false;
   const QString v =
-      ReadIniValue(QDir(QCoreApplication::applicationDirPath()).filePath("kvclientinfo.ini"),
-                   QStringLiteral("SYS"), QStringLiteral("DEVELOPER"))
+      ReadIniValue(kvpaths::ClientInfoFile(), QStringLiteral("SYS"), QStringLiteral("DEVELOPER"))
+          .trimmed()
           .toUpper();
   return v == QLatin1String("Y") || v == QLatin1String("1");
 }

@@ -86,7 +86,8 @@ struct ExeVersionText {
 ExeVersionText GetExeVersionText();
 
 // True on a developer's machine: KELVORA_DEVELOPER=1 in the environment, or
-// DEVELOPER=Y (or 1) in section SYS of kvclientinfo.ini beside the program.
+// DEVELOPER=Y (or 1) in section SYS of the client information file
+// (kvclientinfo.ini in the program folder).
 bool IsDeveloperMode();
 
 // ---- Text ------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ini.h"
 #include "CommonPgm/zsub_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 using namespace zsub;
 
@@ -202,14 +204,23 @@ TEST(RangeChecks, TextAndDate) {
   EXPECT_TRUE(IsValidDateRange(QDate(2011, 1, 2), QDate()));
 }
 
-TEST(DeveloperMode, EnvironmentSwitch) {
-  const QByteArray old = qgetenv("KELVORA_DEVELOPER");
+TEST(DeveloperMode, EnvironmentOrClientInfoFile) {
+  // Each switch is restored, whatever the outcome.
+  struct Env {
+    const char* name;
+    QByteArray old;
+    explicit Env(const char* n) : name(n), old(qgetenv(n)) {}
+    ~Env() { old.isNull() ? qunsetenv(name) : qputenv(name, old); }
+  } dev("KELVORA_DEVELOPER"), home("KELVORA_HOME");
+  QTemporaryDir dir;
+  qputenv("KELVORA_HOME", dir.path().toUtf8());
+
   qputenv("KELVORA_DEVELOPER", "1");
   EXPECT_TRUE(IsDeveloperMode());
   qputenv("KELVORA_DEVELOPER", "0");
-  EXPECT_FALSE(IsDeveloperMode());  // no kvclientinfo.ini beside the test program
-  if (old.isNull())
-    qunsetenv("KELVORA_DEVELOPER");
-  else
-    qputenv("KELVORA_DEVELOPER", old);
+  EXPECT_FALSE(IsDeveloperMode());
+  ASSERT_TRUE(WriteIniValue(dir.filePath("kvclientinfo.ini"), "SYS", "DEVELOPER", "y"));
+  EXPECT_TRUE(IsDeveloperMode());
+  ASSERT_TRUE(WriteIniValue(dir.filePath("kvclientinfo.ini"), "SYS", "DEVELOPER", "N"));
+  EXPECT_FALSE(IsDeveloperMode());
 }
