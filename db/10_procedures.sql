@@ -398,7 +398,11 @@ BEGIN
   BEGIN
     SELECT OFUNCTIONAUTH FROM SP_ZUSERRIGHTS(:IUSERID, :PID) INTO AUTH;
     IF (POSITION('Y' IN AUTH) > 0) THEN
-      OUSERSECUREDPGMID = OUSERSECUREDPGMID || IIF(OUSERSECUREDPGMID = '', '', ',') || TRIM(PID);
+    BEGIN
+      IF (OUSERSECUREDPGMID <> '') THEN
+        OUSERSECUREDPGMID = OUSERSECUREDPGMID || ',';
+      OUSERSECUREDPGMID = OUSERSECUREDPGMID || TRIM(PID);
+    END
   END
   SUSPEND;
 END^
@@ -570,8 +574,8 @@ END^
 -- Number of rows of a table whose column equals the value.  Table and column
 -- are identifiers, so they are checked against the catalogue and quoted
 -- before going into the statement; the value is only ever a parameter.
--- An unknown table/column, or a value the column's type cannot hold, counts
--- as not in use (0).
+-- An unknown table/column, or a value the column cannot hold (wrong type,
+-- too long), counts as not in use (0).
 CREATE OR ALTER PROCEDURE SP_ITEMISUSEING (
   ITABLE VARCHAR(63),
   ICOLUMN VARCHAR(63),
@@ -590,7 +594,8 @@ BEGIN
     EXECUTE STATEMENT ('SELECT COUNT(*) FROM "' || REPLACE(TNAME, '"', '""') ||
                        '" WHERE "' || REPLACE(CNAME, '"', '""') || '" = ?') (IVALUE)
       INTO ORESULT;
-    WHEN GDSCODE CONVERT_ERROR DO
+    -- the value does not convert to the column's type, or is longer than it
+    WHEN GDSCODE CONVERT_ERROR, GDSCODE ARITH_EXCEPT DO
       ORESULT = 0;
   END
   SUSPEND;
