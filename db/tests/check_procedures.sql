@@ -486,4 +486,85 @@ BEGIN
 END^
 SET TERM ; ^
 
+-- ===========================================================================
+-- Two draws at once.  An autonomous transaction stands in for a second
+-- client: it must never get the number the other transaction holds; it
+-- fails with the engine's update-conflict/deadlock code 335544336 instead,
+-- which the server retries.
+-- ===========================================================================
+COMMIT;
+SET TRANSACTION SNAPSHOT WAIT;
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+DECLARE VARIABLE FIRSTNO VARCHAR(40);
+DECLARE VARIABLE SECONDNO VARCHAR(40);
+DECLARE VARIABLE ERR INTEGER;
+BEGIN
+  -- both on an existing sequence row, then on the first number of a month
+  SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '12/13/2026', 'SO') INTO FIRSTNO;
+  SECONDNO = NULL; ERR = NULL;
+  BEGIN
+    IN AUTONOMOUS TRANSACTION DO
+      SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '12/13/2026', 'SO') INTO SECONDNO;
+    WHEN ANY DO ERR = GDSCODE;
+  END
+  EXECUTE PROCEDURE T_EQ('concurrent draw, existing row', COALESCE(SECONDNO, ERR), '335544336');
+
+  SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '02/13/2030', 'SO') INTO FIRSTNO;
+  SECONDNO = NULL; ERR = NULL;
+  BEGIN
+    IN AUTONOMOUS TRANSACTION DO
+      SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '02/13/2030', 'SO') INTO SECONDNO;
+    WHEN ANY DO ERR = GDSCODE;
+  END
+  EXECUTE PROCEDURE T_EQ('concurrent draw, first of month', COALESCE(SECONDNO, ERR), '335544336');
+END^
+SET TERM ; ^
+COMMIT;
+
+-- The other client inserted and committed the month's first row after this
+-- transaction began: a snapshot cannot see that row, and must fail rather
+-- than insert a second row or hand out its number again.
+SET TRANSACTION SNAPSHOT WAIT;
+SELECT COUNT(*) AS SEQ_ROWS FROM ML_SEQ;
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+DECLARE VARIABLE FIRSTNO VARCHAR(40);
+DECLARE VARIABLE SECONDNO VARCHAR(40);
+DECLARE VARIABLE ERR INTEGER;
+BEGIN
+  IN AUTONOMOUS TRANSACTION DO
+    SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '03/13/2030', 'SO') INTO FIRSTNO;
+  EXECUTE PROCEDURE T_EQ('committed first draw', FIRSTNO, 'SO3003001');
+  BEGIN
+    SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '03/13/2030', 'SO') INTO SECONDNO;
+    WHEN ANY DO ERR = GDSCODE;
+  END
+  EXECUTE PROCEDURE T_EQ('snapshot after a committed first draw', COALESCE(SECONDNO, ERR), '335544336');
+END^
+SET TERM ; ^
+COMMIT;
+
+-- The same in read committed: the committed row is visible, so the draw
+-- simply goes on with the next number.
+SET TRANSACTION READ COMMITTED RECORD_VERSION WAIT;
+SELECT COUNT(*) AS SEQ_ROWS FROM ML_SEQ;
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+DECLARE VARIABLE FIRSTNO VARCHAR(40);
+DECLARE VARIABLE SECONDNO VARCHAR(40);
+BEGIN
+  IN AUTONOMOUS TRANSACTION DO
+    SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '04/13/2030', 'SO') INTO FIRSTNO;
+  SELECT ODOCNO FROM SP_GETNEWDOCNO('SALE', '04/13/2030', 'SO') INTO SECONDNO;
+  EXECUTE PROCEDURE T_EQ('read committed after a committed first draw', FIRSTNO || ' ' || SECONDNO,
+                         'SO3004001 SO3004002');
+END^
+SET TERM ; ^
+COMMIT;
+SET TRANSACTION;
+
 SELECT 'ALL CHECKS PASSED' AS RESULT FROM RDB$DATABASE;
