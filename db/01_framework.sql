@@ -157,9 +157,12 @@ CREATE TABLE ML_RATE (
 
 -- Documents, numbering and periods ---------------------------------------------
 
--- (PREFIXID, TYPEID) is unique: the number sequence of a document type is
--- kept in ML_SEQ under that pair (see SP_GETNEWDOCNO).  A new row may leave
--- PREFIXID NULL; Firebird allows several NULLs in a unique constraint.
+-- (PREFIXID, TYPEID) should be unique: the number sequence of a document
+-- type is kept in ML_SEQ under that pair (see SP_GETNEWDOCNO).  The client
+-- checks it for new rows.  No unique constraint: new rows start with a NULL
+-- PREFIXID, and Firebird would count two (NULL, 'A') rows as duplicates.
+-- Two types that do share the pair only share one counter, so their numbers
+-- still never repeat.
 CREATE TABLE ML_DOC (
     DOCID VARCHAR(15) NOT NULL,
     TYPEID VARCHAR(1),
@@ -237,9 +240,9 @@ CREATE TABLE ML_DOC (
     LASTUPDATE TIMESTAMP,
     FIRSTSTAFF VARCHAR(10),
     LASTSTAFF VARCHAR(10),
-    CONSTRAINT PK_ML_DOC PRIMARY KEY (DOCID),
-    CONSTRAINT UQ_ML_DOC_PREFIX_TYPE UNIQUE (PREFIXID, TYPEID)
+    CONSTRAINT PK_ML_DOC PRIMARY KEY (DOCID)
 );
+CREATE INDEX IX_ML_DOC_PREFIX_TYPE ON ML_DOC (PREFIXID, TYPEID);
 
 -- One row per sequence: (TYPEID, PREFIXID, YEARNO, MONTHNO).  Patterns that
 -- do not restart monthly use MONTHNO 0; patterns without a year use YEARNO 0.
