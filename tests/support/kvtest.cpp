@@ -4,20 +4,52 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QLockFile>
 
 #include "data/kvsecret.h"
 #include "shell/kvpaths.h"
 
 namespace {
 
-// Built once per test process, copied for each test.
-QString templateDatabase() {
+// Built once from db/ and copied for each test. The template is shared by all
+// test processes of a build (keyed by the scripts' content) so that CTest's
+// one-process-per-test does not rebuild it each time.
+QString templateFolder() {
+  const QString build = qEnvironmentVariable("KV_BUILD_DIR");
+  if (!build.isEmpty()) return build + "/testdb";
   static QTemporaryDir dir;
+  return dir.path();
+}
+
+QString scriptsHash() {
+  QCryptographicHash h(QCryptographicHash::Sha1);
+  h.addData(QByteArray(KV_VERSION));
+  QDir d(QStringLiteral(KV_SOURCE_DB_DIR));
+  for (const QString& f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    QFile file(d.filePath(f));
+    if (file.open(QIODevice::ReadOnly)) h.addData(f.toUtf8() + file.readAll());
+  }
+  return QString::fromLatin1(h.result().toHex().left(16));
+}
+
+QString templateDatabase() {
   static QString path;
   if (path.isEmpty()) {
-    const QString p = dir.path() + "/template.fdb";
-    KvDbConfig cfg = KvDbConfig::FromEnvironment(p);
+    const QString folder = templateFolder();
+    QDir().mkpath(folder);
+    const QString p = folder + "/template-" + scriptsHash() + ".fdb";
+    QLockFile lock(p + ".lock");
+    lock.setStaleLockTime(300000);
+    lock.lock();
+    if (QFileInfo::exists(p)) {
+      path = p;
+      return path;
+    }
+    const QString tmp = p + ".building";
+    KvDbConfig cfg = KvDbConfig::FromEnvironment(tmp);
     QString err;
     if (!kvdb::CreateDatabase(cfg, true, &err)) throw std::runtime_error(err.toStdString());
     kvdb::InitOptions opt;
@@ -26,6 +58,7 @@ QString templateDatabase() {
     opt.supervisorPassword = QStringLiteral("SUPERVISOR");
     opt.adminPassword = QStringLiteral("ADMIN");
     if (!kvdb::InitDatabase(cfg, opt, &err)) throw std::runtime_error(err.toStdString());
+    if (!QFile::rename(tmp, p)) throw std::runtime_error("cannot store the template database");
     path = p;
   }
   return path;
