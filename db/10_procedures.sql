@@ -144,7 +144,8 @@ END^
 -- server retries.  The first draw of a sequence locks the ML_DOC row before
 -- inserting, with the unique key on ML_SEQ as the last guard.
 -- An unknown document type or pattern answers an empty number (the client
--- reports "Sequence No. Error").
+-- reports "Sequence No. Error").  SYSTEMGENERATE and CHECKPERIOD are the
+-- client's business: a number is drawn whenever this is called.
 CREATE OR ALTER PROCEDURE SP_GETNEWDOCNO (
   IDOCID VARCHAR(30),
   IDATE TIMESTAMP,
