@@ -101,7 +101,9 @@ INSERT INTO T_CASES VALUES (122, 'SALE, empty prefix uses the type''s', 'SALE', 
 INSERT INTO T_CASES VALUES (130, 'yymm999 same month',     'P02', '12/31/2026', 'SA', 'KSA2612002');
 INSERT INTO T_CASES VALUES (131, 'yymm999 next month',     'P02', '01/01/2027', 'SA', 'KSA2701001');
 INSERT INTO T_CASES VALUES (132, 'yymm999 back to Dec',    'P02', '12/01/2026', 'SA', 'KSA2612003');
+INSERT INTO T_CASES VALUES (139, 'yymm999 other month, same year', 'P02', '11/30/2026', 'SA', 'KSA2611001');
 INSERT INTO T_CASES VALUES (133, 'yymm99 next month',      'P09', '01/15/2027', 'SA', 'KSA270101');
+INSERT INTO T_CASES VALUES (129, 'yymm9999 other month',   'P01', '02/28/2026', 'SA', 'KSA26020001');
 INSERT INTO T_CASES VALUES (134, 'yy9999 other month',     'P03', '03/01/2026', 'SA', 'KSA260002');
 INSERT INTO T_CASES VALUES (135, 'yy9999 next year',       'P03', '01/01/2027', 'SA', 'KSA270001');
 INSERT INTO T_CASES VALUES (136, '9999/yy next year',      'P10', '01/01/2027', 'SA', 'KSA0001/27');
