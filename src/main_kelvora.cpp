@@ -1,1 +1,9 @@
-int main() { return 0; }
+// kelvora: the desktop program with its embedded application server.
+#include <QApplication>
+
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);  // no command-line arguments are read
+  return startup::Run(app);
+}

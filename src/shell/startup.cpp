@@ -1,0 +1,118 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+
+#include "CommonPgm/zsub_ini.h"
+#include "CommonPgm/zsub_ui.h"
+#include "data/kvsecret.h"
+#include "data/zdm_master.h"
+#include "data/zserver.h"
+#include "finance/dm_masterac.h"
+#include "shell/kvpaths.h"
+#include "shell/zlogin.h"
+#include "trading/dm_master1.h"
+
+namespace startup {
+
+const char* const ApplicationTitle = "Kelvora单机版";
+
+namespace {
+QString instanceName() {
+  return QStringLiteral("kelvora-") + QString::fromUtf8(qgetenv("USER")) + QStringLiteral("-") +
+         QString::fromUtf8(QByteArray(ApplicationTitle).toHex());
+}
+QLocalServer* g_instance = nullptr;
+}  // namespace
+
+bool AnotherCopyRunning() {
+  const QString name = instanceName();
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (probe.waitForConnected(500)) return true;
+  // Nobody answers: a socket left by a crashed copy is stale.
+  QLocalServer::removeServer(name);
+  g_instance = new QLocalServer(qApp);
+  if (!g_instance->listen(name)) return false;
+  return false;
+}
+
+QString EmbeddedBindAddress() {
+  const QString v = zsub::ReadIniValue(kvpaths::ServerSettingsFile(), QStringLiteral("Server"), QStringLiteral("Bind"));
+  return v.isEmpty() ? QStringLiteral("127.0.0.1") : v;
+}
+
+int Run(QApplication& app) {
+  // 1. One copy per desktop.
+  if (AnotherCopyRunning()) {
+    zsub::ShowMsg(QStringLiteral("程序已经打开,不能同时打开多个相同程序!"), 1);
+    return SecondCopy;
+  }
+  // 2. Title.
+  app.setApplicationName(QString::fromUtf8(ApplicationTitle));
+  app.setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
+  app.setQuitOnLastWindowClosed(false);
+
+  // 3. Framework data module (reads the port label).
+  auto* zdm = new Tzdm_master(&app);
+
+  // 4. Embedded server on the first four characters of the label.
+  auto* server = new Tfrm_server(&app);
+  {
+    const QString dbFile = kvpaths::DatabaseFile();
+    if (!QFileInfo::exists(dbFile)) {
+      zsub::ShowMsg(QStringLiteral("错误:数据库文件不存在,系统无法启动! 错误路径:") + QFileInfo(dbFile).absoluteFilePath(), 1);
+      return NoDatabase;
+    }
+    if (zdm->ServerPortLabel.isEmpty()) zdm->ServerPortLabel = QStringLiteral("8001 - Vantiro");
+    const QString portText = zdm->ServerPortLabel.left(4);
+    bool ok = false;
+    const uint port = portText.toUInt(&ok);
+    KvServerOptions opt;
+    opt.db = KvDbConfig::FromEnvironment(dbFile);
+    opt.port = quint16(ok && port > 0 && port < 65536 ? port : 8001);
+    opt.bind = QHostAddress(EmbeddedBindAddress());
+    if (opt.bind.isNull()) opt.bind = QHostAddress::LocalHost;
+    opt.secret = kvsecret::Read(kvpaths::SecretFile());
+    if (opt.secret.isEmpty()) {
+      // The secret belongs beside the database; an installation that lost it
+      // gets a new one (remote clients then need the new file).
+      QString err;
+      kvsecret::Create(kvpaths::SecretFile(), &err);
+      opt.secret = kvsecret::Read(kvpaths::SecretFile());
+    }
+    Tfrm_server::StartError why;
+    QString err;
+    if (!server->Start(opt, &why, &err)) {
+      if (why == Tfrm_server::StartError::NoDatabaseFile) {
+        zsub::ShowMsg(QStringLiteral("错误:数据库文件不存在,系统无法启动! 错误路径:") + err, 1);
+        return NoDatabase;
+      }
+      if (why == Tfrm_server::StartError::DatabaseOpen) {
+        zsub::ShowMsg(err, 1);
+        return DatabaseError;
+      }
+      zsub::ShowMsg(QStringLiteral("错误:端口 %1 已被占用,系统无法启动!\n%2").arg(opt.port).arg(err), 1);
+      return PortInUse;
+    }
+  }
+
+  // 5, 6. Ledger and application data modules.
+  new Tdm_masterac(&app);
+  new Tdm_master1(&app);
+
+  // 7. The login window is the main window: closing it ends the program.
+  QWidget* login = CreateLoginWindow();
+  if (!login) return Ok;  // the date-format guard said why
+  QObject::connect(login, &QObject::destroyed, &app, &QApplication::quit);
+  login->setAttribute(Qt::WA_DeleteOnClose);
+  login->show();
+
+  // 9. Event loop.
+  return app.exec();
+}
+
+}  // namespace startup

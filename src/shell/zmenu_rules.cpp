@@ -1,0 +1,131 @@
+#include "shell/zmenu_rules.h"
+
+#include "CommonPgm/zsub.h"
+#include "CommonPgm/zsub_error.h"
+#include "data/kvsql.h"
+#include "data/zdm_master.h"
+#include "data/zrequest.h"
+#include "trading/dm_master1.h"
+
+QVector<TMenuEntry> TMenuRules::BuildMenu(const QVector<TMenuRow>& rows, const QString& visiblePrograms,
+                                          const QString& userCode) {
+  QVector<TMenuEntry> top;
+  const bool supervisor = userCode == QLatin1String("SUPERVISOR");
+  for (const TMenuRow& r : rows) {
+    const QString pid = r.programid.trimmed();
+    if (!supervisor && (pid == QLatin1String("CHECK") || pid == QLatin1String("ZPGMMAS"))) continue;
+    if (!pid.isEmpty() && visiblePrograms != QLatin1String("*") && !visiblePrograms.contains(pid)) continue;
+    const QString parent = r.parentmenuid.trimmed();
+    TMenuEntry e;
+    e.menuid = r.menuid.trimmed();
+    e.programid = pid;
+    if (parent.isEmpty()) {
+      e.caption = r.menutitle;
+      top << e;
+      continue;
+    }
+    if (pid == QLatin1String("-"))
+      e.caption = QStringLiteral("-");
+    else if (pid.isEmpty())
+      e.caption = r.menutitle;
+    else
+      e.caption = r.description + QStringLiteral(" - ") + pid;
+    // Under a top-level entry, else under a second-level item; anything
+    // deeper, or a parent not placed yet, is dropped.
+    bool placed = false;
+    for (TMenuEntry& t : top) {
+      if (t.menuid == parent) {
+        t.children << e;
+        placed = true;
+        break;
+      }
+    }
+    for (int i = 0; !placed && i < top.size(); ++i) {
+      for (TMenuEntry& second : top[i].children) {
+        if (second.menuid == parent) {
+          second.children << e;
+          placed = true;
+          break;
+        }
+      }
+    }
+  }
+  return top;
+}
+
+QString TMenuRules::TreeCaption(const TMenuEntry& e, int level) {
+  if (level >= 3) return e.caption;
+  if (level == 2 && e.isSeparator()) return QString(73, QLatin1Char('-'));
+  QString c = e.caption;
+  const int amp = c.indexOf(QLatin1Char('&'));
+  if (amp >= 0) c.remove(amp, 1);
+  return c;
+}
+
+QString TMenuRules::ProgramOfCaption(const QString& caption) {
+  const int i = caption.indexOf(QLatin1String("- "));
+  QString p = i < 0 ? caption : caption.mid(i + 2);
+  p.remove(QLatin1Char('&'));
+  return p;
+}
+
+QString TMenuRules::ProgramOfButton(const QString& buttonName) {
+  const QString n = buttonName.trimmed().toUpper();
+  if (!n.startsWith(QLatin1String("BTN_")))
+    throw zsub::UserError(QStringLiteral(
+        "按钮的名称必须是 BTN_+单元名称\n\r如BTN_LETTER2 单元名:LETTER2,窗体名:frm_letter2 !"));
+  return n.mid(4);
+}
+
+QString TMenuRules::ParameterXml(const QVector<QPair<QString, QString>>& rows) {
+  QStringList lines;
+  lines << QStringLiteral("<PgmParameter>");
+  QString current;
+  bool open = false;
+  for (const auto& r : rows) {
+    if (!open || r.first != current) {
+      if (open) lines << QStringLiteral("    />");
+      lines << QStringLiteral("  <") + r.first;
+      current = r.first;
+      open = true;
+    }
+    lines << QStringLiteral("    ") + r.second;
+  }
+  if (open) lines << QStringLiteral("    />");
+  QString out;
+  for (const QString& l : lines) out += QLatin1Char('\'') + l + QStringLiteral("'+\n");
+  out += QStringLiteral("'</PgmParameter>';\n");
+  return out;
+}
+
+TLaunchPlan PlanLaunch(const QString& programId) {
+  Tzdm_master* m = Tzdm_master::Instance();
+  TLaunchPlan plan;
+  plan.programId = programId;
+  TdbOClientDataset* q = m->cds_query2;
+  RunRequest(m->client_connection, QStringLiteral("MetaSql"), q,
+             QStringLiteral("select p.programid,p.isreport, r.key1id, p.reportgroup from ml_pgm p left join ml_parameter r "
+                            "on p.programid=r.key1id where p.programid=") +
+                 kvsql::Quote(programId));
+  if (!q->Active() || q->RecordCount() == 0)
+    throw zsub::UserError(QStringLiteral("No Program definition, Call Administrator!"));
+  q->First();
+  const bool secondList = q->AsString(QStringLiteral("reportgroup")).trimmed().toUpper() == QLatin1String("PGM2");
+  const bool report = q->AsString(QStringLiteral("isreport")).trimmed() == QLatin1String("Y");
+  const bool list = !q->AsString(QStringLiteral("key1id")).trimmed().isEmpty();
+  if (!MLglobal().UserCode().isEmpty()) {
+    const zsub::UserRights r = zsub::GetUserRights(programId, MLglobal().UserCode());
+    if (!r.rights.contains(QLatin1Char('Y')))
+      throw zsub::UserError(IsEnglish() ? QStringLiteral("User has no Security!")
+                                        : QStringLiteral("您没有权限使用该模块,请与管理员联系 !"));
+    plan.rights = r.rights;
+    plan.functions = r.functions;
+    MLglobal().setPgmFunkey(r.rights);
+    MLglobal().setPgmFunList(r.functions);
+  }
+  plan.kind = secondList ? TLaunchKind::SecondList
+              : report   ? TLaunchKind::Report
+              : list     ? TLaunchKind::List
+                         : TLaunchKind::Window;
+  return plan;
+}
