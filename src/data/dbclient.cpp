@@ -237,6 +237,27 @@ void TdbOClientDataset::LoadRows(const QVector<TdbOField>& fields, const QVector
   emit DataReset();
 }
 
+void TdbOClientDataset::ReorderRows(const QVector<int>& order) {
+  QVector<bool> seen(rows_.size(), false);
+  bool valid = order.size() == rows_.size();
+  for (int i = 0; valid && i < order.size(); ++i) {
+    valid = order[i] >= 0 && order[i] < rows_.size() && !seen[order[i]];
+    if (valid) seen[order[i]] = true;
+  }
+  if (!valid) throw zsub::UserError(QStringLiteral("%1: Invalid row order").arg(objectName()));
+  checkBrowse();
+  QVector<Row> out;
+  out.reserve(rows_.size());
+  int current = -1;
+  for (int i = 0; i < order.size(); ++i) {
+    if (order[i] == cur_) current = i;
+    out << rows_[order[i]];
+  }
+  rows_ = std::move(out);
+  cur_ = current;
+  emit DataReset();
+  emit CurrentChanged(cur_);
+}
 
 bool TdbOClientDataset::Eof() const { return rows_.isEmpty() || eofFlag_; }
 bool TdbOClientDataset::Bof() const { return rows_.isEmpty() || bofFlag_; }

@@ -120,6 +120,10 @@ class TdbOClientDataset : public QObject {
   void CreateFields(const QVector<TdbOField>& fields);
   // Loads rows as given (in-memory datasets, copies).
   void LoadRows(const QVector<TdbOField>& fields, const QVector<QVariantList>& rows);
+  // Puts the fetched rows in a new order (`order` lists every old row index
+  // once), keeping each row's server copy so later saves still update it; the
+  // current row stays on the same record. A pending edit is posted first.
+  void ReorderRows(const QVector<int>& order);
 
   // Cached updates: pending statements are sent in one transaction.
   int ChangeCount() const { return pending_.size(); }
