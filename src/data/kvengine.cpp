@@ -104,12 +104,14 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
     out.append('[');
     for (int i = 0; i < n; ++i) {
       if (i) out.append(',');
-      if (c.masked[i])
+      if (c.masked[i]) {
         out.append("null");
-      else if (c.memo[i])
-        kvjson::AppendValue(out, QVariant(QString::fromUtf8(q.value(i).toByteArray())));
-      else
+      } else if (c.memo[i]) {
+        const QVariant v = q.value(i);  // a null memo stays null, not ""
+        kvjson::AppendValue(out, v.isNull() ? v : QVariant(QString::fromUtf8(v.toByteArray())));
+      } else {
         kvjson::AppendValue(out, q.value(i));
+      }
     }
     out.append(']');
     a.countRow();
