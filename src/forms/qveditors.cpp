@@ -44,6 +44,8 @@ bool KvFieldLink::CanModify() const {
   return ds_ && ds_->Active() && ds_->RecNo() >= 0 && ds_->HasField(field_) && !ds_->IsReadOnlyField(field_);
 }
 
+bool KvFieldLink::Blocked() const { return !field_.isEmpty() && !CanModify(); }
+
 bool KvFieldLink::Write(const QVariant& value) {
   if (!CanModify()) return false;
   try {
@@ -191,7 +193,7 @@ void TQVDBDateEdit::SetControlReadOnly(bool readOnly) {
 void TQVDBDateEdit::showField() {
   updating_ = true;
   SetValue(dateOf(link_->Value()));
-  setReadOnly(controlReadOnly_ || !link_->CanModify());
+  setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }
 
@@ -217,7 +219,7 @@ void TQVcxDBDateEdit::showField() {
   updating_ = true;
   const QDate d = dateOf(link_->Value());
   setDate(d.isValid() ? d : TQVDateEdit::NullDate());
-  setReadOnly(controlReadOnly_ || !link_->CanModify());
+  setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }
 
@@ -264,6 +266,6 @@ void TQVDBCurrencyEdit::SetControlReadOnly(bool readOnly) {
 void TQVDBCurrencyEdit::showField() {
   updating_ = true;
   setValue(link_->Value().toDouble());
-  setReadOnly(controlReadOnly_ || !link_->CanModify());
+  setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }

@@ -25,6 +25,9 @@ class KvFieldLink : public QObject {
   QVariant Value() const;
   // A row to write to, a field that exists and is not read-only.
   bool CanModify() const;
+  // Bound to a field that cannot be changed now. An editor bound to nothing
+  // is a plain editor and stays writable.
+  bool Blocked() const;
   // Puts the dataset into edit when browsing and sets the field. A broken
   // rule is shown and false returned; the control should then show the
   // field again.

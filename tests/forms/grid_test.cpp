@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include "CommonPgm/zsub_error.h"
+#include "forms/qvdbgrid.h"
+#include "forms/zform_rules.h"
+
+namespace {
+QVector<TdbOField> Fields() {
+  return {{"ITEMNO", "ftString", 15}, {"QTY", "ftinteger"}, {"PRICE", "ftfloat"}, {"BOOKDATE", "ftdatetime"}};
+}
+
+// Rows: item, qty, price, date.
+QVector<QVariantList> Rows() {
+  return {
+      {"C", 10, 2.5, QDateTime(QDate(2011, 3, 1), QTime(0, 0))},
+      {"A", QVariant(), -7.0, QVariant()},
+      {"B", -50, 100.0, QDateTime(QDate(2010, 12, 31), QTime(23, 0))},
+      {"D", 9, 2.504, QDateTime(QDate(2011, 3, 1), QTime(8, 0))},
+  };
+}
+
+QStringList Column(const TdbOClientDataset& ds, const QString& field) {
+  QStringList out;
+  const int f = ds.FieldIndex(field);
+  for (int r = 0; r < ds.RecordCount(); ++r) out << ds.Value(r, f).toString();
+  return out;
+}
+
+QStringList Items(const TdbOClientDataset& ds) { return Column(ds, "ITEMNO"); }
+}  // namespace
+
+TEST(GridSortRules, QueryDirection) {
+  struct Case {
+    const char* sql;
+    bool descending;
+  } cases[] = {
+      {"select * from kvitem where 1=1 order by itemno desc", true},
+      {"select * from kvitem where 1=1 order by itemno DESC", true},
+      {"select * from kvitem where 1=1 order by itemno", false},
+      {"select itemno, description from kvitem order by itemno", false},  // not the "desc" of DESCRIPTION
+      {"select * from kvitem where remark='desc' order by itemno", false},
+      {"select * from kvitem", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kvforms::QueryIsDescending(c.sql), c.descending) << c.sql;
+}
+
+TEST(GridSortRules, KeysOrderByKind) {
+  TdbOClientDataset ds;
+  ds.LoadRows(Fields(), Rows());
+  // Empty numbers and dates first; negatives below positives; floats to the cent.
+  EXPECT_EQ(Items(ds), (QStringList{"C", "A", "B", "D"}));
+  auto order = [&](const char* field, bool desc) {
+    QStringList out;
+    for (int r : kvforms::SortedRowOrder(ds, ds.FieldIndex(field), desc)) out << ds.Value(r, 0).toString();
+    return out;
+  };
+  EXPECT_EQ(order("QTY", false), (QStringList{"A", "B", "D", "C"}));
+  EXPECT_EQ(order("QTY", true), (QStringList{"C", "D", "B", "A"}));
+  EXPECT_EQ(order("PRICE", false), (QStringList{"A", "C", "D", "B"}));  // 2.5 and 2.504 tie: kept in order
+  EXPECT_EQ(order("BOOKDATE", false), (QStringList{"A", "B", "C", "D"}));
+  EXPECT_EQ(order("ITEMNO", true), (QStringList{"D", "C", "B", "A"}));
+}
+
+TEST(GridSort, MemoryTableTogglesOnSameTitle) {
+  TdbOClientDataset ds;
+  ds.LoadRows(Fields(), Rows());
+  TQVDBGrid grid;
+  grid.SetDataset(&ds);
+  EXPECT_EQ(grid.GridColumnFieldname(), "");
+
+  grid.SortByColumn("ITEMNO");
+  EXPECT_EQ(Items(ds), (QStringList{"A", "B", "C", "D"}));
+  grid.SortByColumn("ITEMNO");
+  EXPECT_EQ(Items(ds), (QStringList{"D", "C", "B", "A"}));
+  grid.SortByColumn("ITEMNO");
+  EXPECT_EQ(Items(ds), (QStringList{"A", "B", "C", "D"}));
+  // Another column starts ascending again.
+  grid.SortByColumn("QTY");
+  EXPECT_EQ(Items(ds), (QStringList{"A", "B", "D", "C"}));
+  EXPECT_EQ(grid.GridColumnFieldname(), "QTY");
+
+  // Titles: all in the fixed colour, the sorted one yellow.
+  KvDatasetModel* m = grid.Model();
+  EXPECT_EQ(m->headerData(m->ColumnOfField("QTY"), Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+            QColor(Qt::yellow));
+  EXPECT_EQ(m->headerData(m->ColumnOfField("ITEMNO"), Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+            grid.FixedColor());
+}
+
+TEST(GridSort, MiddlewareDatasetFollowsQueryDirection) {
+  TdbOClientDataset ds;
+  ds.SetSqlText("select itemno, qty, price, bookdate from kvitem where 1=1 order by itemno desc");
+  ds.LoadRows(Fields(), Rows());
+  TQVDBGrid grid;
+  grid.SetDataset(&ds);
+  grid.SortByColumn("ITEMNO");
+  EXPECT_EQ(Items(ds), (QStringList{"D", "C", "B", "A"}));
+  grid.SortByColumn("ITEMNO");
+  EXPECT_EQ(Items(ds), (QStringList{"D", "C", "B", "A"}));
+
+  ds.SetSqlText("select itemno, qty, price, bookdate from kvitem where 1=1 order by itemno");
+  grid.SortByColumn("QTY");
+  grid.SortByColumn("QTY");
+  EXPECT_EQ(Items(ds), (QStringList{"A", "B", "D", "C"}));
+}
+
+TEST(GridSort, TitleClickSortsAndReportsField) {
+  TdbOClientDataset ds;
+  ds.LoadRows(Fields(), Rows());
+  TQVDBGrid grid;
+  grid.SetDataset(&ds);
+  QString clicked;
+  QObject::connect(&grid, &TQVDBGrid::TitleClick, [&](const QString& f) { clicked = f; });
+  emit grid.horizontalHeader()->sectionClicked(grid.Model()->ColumnOfField("PRICE"));
+  EXPECT_EQ(clicked, "PRICE");
+  EXPECT_EQ(Items(ds), (QStringList{"A", "C", "D", "B"}));
+}
+
+TEST(GridSort, SortedRowsStillUpdateTheirServerCopy) {
+  // Rows as the server sends them, so that a save writes an update.
+  const QByteArray answer = R"({"status":200,
+    "columns":[{"name":"ITEMNO","type":"ftString","size":15},{"name":"QTY","type":"ftinteger"}],
+    "rows":[["C",1],["A",2],["B",3]]})";
+  TdbOClientDataset ds;
+  ds.SetSqlText("select itemno, qty from kvitem order by itemno");
+  ds.ServerTableName = "kvitem";
+  ds.KeyFieldNames = {"ITEMNO"};
+  ds.CachedUpdates = true;
+  int code = 0;
+  QString message;
+  ASSERT_TRUE(ds.LoadAnswer(answer, &code, &message)) << message.toStdString();
+  ds.SetRecNo(2);  // "B"
+  TQVDBGrid grid;
+  grid.SetDataset(&ds);
+  grid.SortByColumn("ITEMNO");
+  EXPECT_EQ(Items(ds), (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(ds.AsString("ITEMNO"), "B");  // still on the same record
+  EXPECT_EQ(ds.RecNo(), 1);
+
+  ds.Edit();
+  ds.SetFieldValue("QTY", 30);
+  ds.Post();
+  ASSERT_EQ(ds.PendingStatements().size(), 1);
+  EXPECT_TRUE(ds.PendingStatements()[0].sql.startsWith("update kvitem set QTY = ?"))
+      << ds.PendingStatements()[0].sql.toStdString();
+  EXPECT_EQ(ds.PendingStatements()[0].params, (QVariantList{30, "B"}));
+
+  EXPECT_THROW(ds.ReorderRows({0, 0, 1}), zsub::UserError);
+  EXPECT_THROW(ds.ReorderRows({0, 1}), zsub::UserError);
+}
+
+TEST(Grid, PresetsAndColours) {
+  TQVDBGrid grid;
+  EXPECT_EQ(grid.Color(), QColor(0xD9, 0xEA, 0xF7));
+  EXPECT_EQ(grid.FixedColor(), QColor(0xA4, 0xC4, 0xEB));
+  EXPECT_EQ(grid.palette().color(QPalette::Base), grid.Color());
+  EXPECT_EQ(grid.FixedCols(), 1);
+  EXPECT_EQ(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(grid.horizontalHeader()->cursor().shape(), Qt::PointingHandCursor);
+
+  grid.UseListDesign();
+  EXPECT_TRUE(grid.alternatingRowColors());
+  EXPECT_EQ(grid.palette().color(QPalette::Base), kvforms::BgrColor(16774361));
+  EXPECT_EQ(grid.palette().color(QPalette::AlternateBase), kvforms::BgrColor(16768959));
+  EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 17);
+  EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST(Grid, ColumnLayoutAndTitleColours) {
+  TdbOClientDataset ds;
+  ds.LoadRows(Fields(), Rows());
+  TQVDBGrid grid;
+  grid.SetDataset(&ds);
+  grid.AddColumn("PRICE", "单价", 80);
+  grid.AddColumn("ITEMNO", "物品编号");
+  grid.AddColumn("QTY", "NODISPLAY", -1, false);
+  KvDatasetModel* m = grid.Model();
+  ASSERT_EQ(m->columnCount(), 3);
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "单价");
+  EXPECT_EQ(m->data(m->index(0, 1)).toString(), "C");
+  EXPECT_EQ(grid.columnWidth(0), 80);
+  EXPECT_TRUE(grid.isColumnHidden(2));
+
+  grid.SetFieldTitleColor("", Qt::yellow);  // no field: the first column
+  EXPECT_EQ(m->TitleColor(0), QColor(Qt::yellow));
+  grid.SetTitleColor(Qt::red);
+  EXPECT_EQ(m->TitleColor(0), QColor(Qt::red));
+  EXPECT_EQ(m->TitleColor(1), QColor(Qt::red));
+}
