@@ -26,8 +26,7 @@ Tzdm_master* master() {
 
 // One select on a scratch dataset through the framework's connection; the
 // dataset is returned open on the answer (or closed when nothing was sent).
-TdbOClientDataset* Select(TdbOClientDataset* ds, const QString& sql,
-                          TdbOClientConnection* connection = nullptr) {
+TdbOClientDataset* Select(TdbOClientDataset* ds, const QString& sql, TdbOClientConnection* connection = nullptr) {
   RunRequest(connection ? connection : master()->client_connection, kMetaSql, ds, sql);
   return ds;
 }
@@ -40,9 +39,8 @@ QString FirstString(const TdbOClientDataset* ds, const QString& column) {
 }
 
 bool IsNumericColumn(const QString& type) {
-  static const QStringList kinds{QStringLiteral("ftsmallint"), QStringLiteral("ftinteger"),
-                                 QStringLiteral("ftword"), QStringLiteral("ftfloat"),
-                                 QStringLiteral("ftautoinc")};
+  static const QStringList kinds{QStringLiteral("ftsmallint"), QStringLiteral("ftinteger"), QStringLiteral("ftword"),
+                                 QStringLiteral("ftfloat"), QStringLiteral("ftautoinc")};
   return kinds.contains(type, Qt::CaseInsensitive);
 }
 
@@ -79,9 +77,7 @@ TdbOClientConnection* LedgerConnection() {
   return ac ? ac->client_connection : master()->client_connection;
 }
 
-bool LedgerRowExists(const QString& sql) {
-  return HasRow(Select(master()->cds_query2, sql, LedgerConnection()));
-}
+bool LedgerRowExists(const QString& sql) { return HasRow(Select(master()->cds_query2, sql, LedgerConnection())); }
 
 QString WithExtra(const QString& sql, const QString& extra) {
   return extra.isEmpty() ? sql : sql + QStringLiteral(" and ") + extra;
@@ -106,10 +102,10 @@ QString Opening(bool& where) {
 
 QString GetNewDocNo(const QString& docId, const QString& prefix, const QDate& date) {
   BusyCursor busy;
-  TdbOClientDataset* q = Select(master()->cds_query1, QStringLiteral("select odocno from SP_GETNEWDOCNO(") +
-                                                          kvsql::Quote(docId) + QStringLiteral(",") +
-                                                          QuoteDate(date) + QStringLiteral(",") +
-                                                          kvsql::Quote(prefix) + QStringLiteral(")"));
+  TdbOClientDataset* q =
+      Select(master()->cds_query1, QStringLiteral("select odocno from SP_GETNEWDOCNO(") + kvsql::Quote(docId) +
+                                       QStringLiteral(",") + QuoteDate(date) + QStringLiteral(",") +
+                                       kvsql::Quote(prefix) + QStringLiteral(")"));
   const QString no = FirstString(q, QStringLiteral("odocno"));
   if (no.isEmpty()) throw UserError(QStringLiteral("Sequence No. Error, contact EDP!"));
   return no;
@@ -118,8 +114,8 @@ QString GetNewDocNo(const QString& docId, const QString& prefix, const QDate& da
 QString GetNewKey(const QString& keyName) {
   QString name = keyName.trimmed().toLower();
   if (name.isEmpty()) name = QStringLiteral("genno");
-  TdbOClientDataset* q = Select(master()->cds_query1, QStringLiteral("select TKEYNO from GENKEYNO(") +
-                                                          kvsql::Quote(name) + QStringLiteral(")"));
+  TdbOClientDataset* q = Select(
+      master()->cds_query1, QStringLiteral("select TKEYNO from GENKEYNO(") + kvsql::Quote(name) + QStringLiteral(")"));
   return FirstString(q, QStringLiteral("TKEYNO"));
 }
 
@@ -130,8 +126,8 @@ QDateTime GetServerTime() {
 
 // ---- Lookups and checks ------------------------------------------------------------
 
-bool LookupValue(TdbOClientConnection* connection, TdbOClientDataset* ds, const QString& sql,
-                 const QString& column, QVariant& value) {
+bool LookupValue(TdbOClientConnection* connection, TdbOClientDataset* ds, const QString& sql, const QString& column,
+                 QVariant& value) {
   if (!ds) return false;
   const QString oldPort = ds->Port;
   const QString oldServer = ds->Server;
@@ -173,9 +169,9 @@ void CheckKeyValue(TdbOClientConnection* connection, TdbOClientDataset* dataset,
   const bool match = LookupValue(connection, dataset, sql, column, found) && SameValue(found, value);
   if (mustExist && !match) {
     if (!fieldName.isEmpty())
-      throw UserError(QStringLiteral("Input Field: ") + kvsql::Quote(fieldName) +
-                          QStringLiteral(" value not found, try again!"),
-                      fieldName);
+      throw UserError(
+          QStringLiteral("Input Field: ") + kvsql::Quote(fieldName) + QStringLiteral(" value not found, try again!"),
+          fieldName);
     throw UserError(QStringLiteral("Input value not found, try again!"));
   }
   if (!mustExist && match) {
@@ -188,9 +184,9 @@ void CheckKeyValue(TdbOClientConnection* connection, TdbOClientDataset* dataset,
 }
 
 double GetCurrencyRate(const QString& currencyId, const QDate& date) {
-  TdbOClientDataset* q = Select(master()->cds_query1, QStringLiteral("select orate from SP_ZGETCURRATE(") +
-                                                          kvsql::Quote(currencyId) + QStringLiteral(",") +
-                                                          QuoteDate(date) + QStringLiteral(")"));
+  TdbOClientDataset* q =
+      Select(master()->cds_query1, QStringLiteral("select orate from SP_ZGETCURRATE(") + kvsql::Quote(currencyId) +
+                                       QStringLiteral(",") + QuoteDate(date) + QStringLiteral(")"));
   return HasRow(q) ? q->AsFloat(QStringLiteral("orate")) : 0.0;
 }
 
@@ -203,7 +199,8 @@ bool IsPeriodOpen(const QString& kind, const QDate& date) {
   else
     return false;
   if (!date.isValid()) return false;
-  const QString key = QStringLiteral("%1%2").arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0'));
+  const QString key =
+      QStringLiteral("%1%2").arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0'));
   TdbOClientDataset* q =
       Select(master()->cds_query1,
              QStringLiteral("select TranYear, TradingMonthStatus, AccountMonthStatus from ml_period where TranYear=") +
@@ -219,16 +216,15 @@ UserRights GetUserRights(const QString& programId, const QString& userId) {
   TdbOClientDataset* q =
       Select(master()->cds_query1,
              QStringLiteral("select ofunctionauth,ofunctionlist from sp_zgetusersecuredfunction(") +
-                 kvsql::Quote(userId) + QStringLiteral(",") + kvsql::Quote(QStringLiteral("N")) +
-                 QStringLiteral(",") + kvsql::Quote(programId) + QStringLiteral(",") + kvsql::Quote(programId) +
-                 QStringLiteral(")"));
+                 kvsql::Quote(userId) + QStringLiteral(",") + kvsql::Quote(QStringLiteral("N")) + QStringLiteral(",") +
+                 kvsql::Quote(programId) + QStringLiteral(",") + kvsql::Quote(programId) + QStringLiteral(")"));
   return {FirstString(q, QStringLiteral("ofunctionauth")), FirstString(q, QStringLiteral("ofunctionlist"))};
 }
 
 QString GetUserDisplayPrograms(const QString& userId) {
-  TdbOClientDataset* q = Select(master()->cds_query1,
-                                QStringLiteral("select OUSERSECUREDPGMID from sp_zgetuserdisplaypgmid(") +
-                                    kvsql::Quote(userId) + QStringLiteral(")"));
+  TdbOClientDataset* q =
+      Select(master()->cds_query1, QStringLiteral("select OUSERSECUREDPGMID from sp_zgetuserdisplaypgmid(") +
+                                       kvsql::Quote(userId) + QStringLiteral(")"));
   return FirstString(q, QStringLiteral("OUSERSECUREDPGMID"));
 }
 
@@ -259,10 +255,10 @@ void GetDocPrefixes(const QString& docId, QStringList& prefixes) {
   prefixes.clear();
   QStringList columns{QStringLiteral("PREFIXID")};
   for (int i = 2; i <= 30; ++i) columns << QStringLiteral("PREFIXID%1").arg(i);
-  TdbOClientDataset* q = Select(master()->cds_query1,
-                                QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
-                                    QStringLiteral(", SYSTEMGENERATE, CHECKPERIOD from ml_doc where docid = ") +
-                                    kvsql::Quote(docId));
+  TdbOClientDataset* q =
+      Select(master()->cds_query1, QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+                                       QStringLiteral(", SYSTEMGENERATE, CHECKPERIOD from ml_doc where docid = ") +
+                                       kvsql::Quote(docId));
   if (!HasRow(q)) return;
   for (const QString& c : columns) {
     const QString p = q->AsString(c).trimmed();
@@ -273,8 +269,8 @@ void GetDocPrefixes(const QString& docId, QStringList& prefixes) {
 void CheckExeVersion(TdbOClientConnection* connection, const QString& column, QString& result) {
   QString required = MLglobal().CompVersionNo().trimmed();
   if (required.isEmpty()) {
-    TdbOClientDataset* q = Select(master()->cds_query3,
-                                  QStringLiteral("Select ") + column + QStringLiteral(" from setup"), connection);
+    TdbOClientDataset* q =
+        Select(master()->cds_query3, QStringLiteral("Select ") + column + QStringLiteral(" from setup"), connection);
     required = FirstString(q, column).trimmed();
   }
   if (SameVersion(ProgramVersion(), required)) return;
@@ -292,13 +288,13 @@ QString CopyRemark(const QString& remarkId) {
   Tzdm_master* m = master();
   const QString user = MLglobal().UserCode();
   if (ProcedureExists(QStringLiteral("SP_ZCOPYREMARK"), false)) {
-    TdbOClientDataset* q = Select(m->cds_query1, QStringLiteral("select onewremarkid from SP_ZCOPYREMARK(") +
-                                                     kvsql::Quote(user) + QStringLiteral(",") +
-                                                     kvsql::Quote(remarkId) + QStringLiteral(")"));
+    TdbOClientDataset* q =
+        Select(m->cds_query1, QStringLiteral("select onewremarkid from SP_ZCOPYREMARK(") + kvsql::Quote(user) +
+                                  QStringLiteral(",") + kvsql::Quote(remarkId) + QStringLiteral(")"));
     return FirstString(q, QStringLiteral("onewremarkid"));
   }
-  if (!HasRow(Select(m->cds_query1, QStringLiteral("select RemarkID from ml_remark2 where RemarkID=") +
-                                        kvsql::Quote(remarkId))))
+  if (!HasRow(Select(m->cds_query1,
+                     QStringLiteral("select RemarkID from ml_remark2 where RemarkID=") + kvsql::Quote(remarkId))))
     return QString();
   const QString key = GetNewKey(QStringLiteral("genno"));
   // The copy gets a whole audit block, as every saved row does.
@@ -443,8 +439,7 @@ bool CurrencyExists(const QString& value, const QString& extra) {
 bool IsTypeAccount(const QString& account) {
   return LedgerRowExists(QStringLiteral("select ARaccountNo from CustType where ARaccountNo=") +
                          kvsql::Quote(account)) ||
-         LedgerRowExists(QStringLiteral("select APaccountNo from VendType where APaccountNo=") +
-                         kvsql::Quote(account));
+         LedgerRowExists(QStringLiteral("select APaccountNo from VendType where APaccountNo=") + kvsql::Quote(account));
 }
 
 QDate DueDateForTerm(const PaymentTerm& term, const QDate& date) {

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QInputDialog>
-
 #include <memory>
 #include <mutex>
 
@@ -35,8 +34,7 @@ QString OneLine(const QString& text) {
 bool IsPlainAddress(const QString& address) {
   if (address.isEmpty() || !address.contains(QLatin1Char('@'))) return false;
   for (QChar c : address)
-    if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"') ||
-        c.unicode() < 0x20)
+    if (c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('"') || c.unicode() < 0x20)
       return false;
   return true;
 }
@@ -174,8 +172,7 @@ bool SmtpSend(const SmtpSettings& s, const MailMessage& m, QString* error) {
   curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
   const CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK)
-    return Fail(error, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+  if (rc != CURLE_OK) return Fail(error, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
   return true;
 }
 
@@ -216,9 +213,9 @@ void SendReportMail(const QString& subject, const QStringList& bodyLines, const 
     answer = Prompt()();
   } else {
     bool ok = false;
-    const QString text = QInputDialog::getText(
-        QApplication::activeWindow(), QStringLiteral("Recipient Email Address"),
-        QStringLiteral("Input the Email Address, e.g. someone@example.com"), QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Recipient Email Address"),
+                                               QStringLiteral("Input the Email Address, e.g. someone@example.com"),
+                                               QLineEdit::Normal, QString(), &ok);
     if (ok) answer = text;
   }
   if (!answer || answer->trimmed().isEmpty()) return;

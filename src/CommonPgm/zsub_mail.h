@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 
@@ -11,8 +10,8 @@ namespace zsub {
 struct SmtpSettings {
   QString server;
   int port = 0;
-  QString account;      // log-in name, used only together with a password
-  QString password;     // from KELVORA_SMTP_PASSWORD; never stored or logged
+  QString account;   // log-in name, used only together with a password
+  QString password;  // from KELVORA_SMTP_PASSWORD; never stored or logged
   QString senderName;
   QString senderAddress;
   int timeoutMs = 10000;

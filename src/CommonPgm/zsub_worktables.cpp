@@ -46,8 +46,8 @@ bool MakeTable(const QString& path, const char* ddl, QString* error) {
   const QString tmp = path + QStringLiteral(".new");
   QFile::remove(tmp);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(QFile::encodeName(tmp).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   char* msg = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, &msg);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, ddl, nullptr, nullptr, &msg);

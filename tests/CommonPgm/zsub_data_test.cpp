@@ -158,8 +158,7 @@ TEST(DueDates, Terms) {
       {{"M", 0, 1, "M"}, QDate(2011, 1, 31), QDate(2011, 2, 28)},
       {{"M", 0, 0, "M"}, QDate(2011, 5, 3), QDate(2011, 5, 31)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(DueDateForTerm(c.term, c.date), c.due) << c.date.toString().toStdString();
+  for (const Case& c : cases) EXPECT_EQ(DueDateForTerm(c.term, c.date), c.due) << c.date.toString().toStdString();
 }
 
 // ---- Numbers and keys ----------------------------------------------------------------
@@ -195,11 +194,11 @@ TEST(Lookups, LookupValueReadsTheFirstRowAndFillsEmptyValues) {
   s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, TRADINGMONTHSTATUS) values ('201101', null, '')");
   TdbOClientDataset* ds = s.zdm().cds_query2;
   QVariant v;
-  EXPECT_TRUE(LookupValue(s.zdm().client_connection, ds, "select USERID, LEVELNO from ML_USR order by USERID",
-                          "LEVELNO", v));
+  EXPECT_TRUE(
+      LookupValue(s.zdm().client_connection, ds, "select USERID, LEVELNO from ML_USR order by USERID", "LEVELNO", v));
   EXPECT_EQ(v.toInt(), 90);  // ADMIN first
-  EXPECT_TRUE(LookupValue(s.zdm().client_connection, ds,
-                          "select ACCOUNTYEAR from ML_PERIOD where TRANYEAR='201101'", "ACCOUNTYEAR", v));
+  EXPECT_TRUE(LookupValue(s.zdm().client_connection, ds, "select ACCOUNTYEAR from ML_PERIOD where TRANYEAR='201101'",
+                          "ACCOUNTYEAR", v));
   EXPECT_EQ(v, QVariant(0));
   EXPECT_TRUE(LookupValue(s.zdm().client_connection, ds,
                           "select TRADINGMONTHSTATUS from ML_PERIOD where TRANYEAR='201101'", "TRADINGMONTHSTATUS", v));
@@ -286,8 +285,9 @@ TEST(Lookups, CurrencyRates) {
 TEST(Lookups, PeriodStatusByDay) {
   KvTestSession s;
   //                      day: 1234567...
-  s.exec("insert into ML_PERIOD (TRANYEAR, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) values "
-         "('201103', 'CCCCOCCCCCCCCCCCCCCCCCCCCCCCCCCC', 'OOOOCOOOOOOOOOOOOOOOOOOOOOOOOOOO')");
+  s.exec(
+      "insert into ML_PERIOD (TRANYEAR, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) values "
+      "('201103', 'CCCCOCCCCCCCCCCCCCCCCCCCCCCCCCCC', 'OOOOCOOOOOOOOOOOOOOOOOOOOOOOOOOO')");
   s.exec("insert into ML_PERIOD (TRANYEAR, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) values ('201104', 'OOO', null)");
   struct Case {
     const char* kind;
@@ -295,9 +295,9 @@ TEST(Lookups, PeriodStatusByDay) {
     bool open;
   };
   const Case cases[] = {
-      {"T", QDate(2011, 3, 5), true},   {"T", QDate(2011, 3, 4), false}, {"A", QDate(2011, 3, 5), false},
-      {"A", QDate(2011, 3, 4), true},   {"X", QDate(2011, 3, 5), false}, {"T", QDate(2011, 5, 1), false},
-      {"T", QDate(2011, 4, 3), true},   {"T", QDate(2011, 4, 4), false},  // past the end of a short status
+      {"T", QDate(2011, 3, 5), true},  {"T", QDate(2011, 3, 4), false}, {"A", QDate(2011, 3, 5), false},
+      {"A", QDate(2011, 3, 4), true},  {"X", QDate(2011, 3, 5), false}, {"T", QDate(2011, 5, 1), false},
+      {"T", QDate(2011, 4, 3), true},  {"T", QDate(2011, 4, 4), false},  // past the end of a short status
       {"A", QDate(2011, 4, 1), false},
   };
   for (const Case& c : cases)
@@ -368,12 +368,14 @@ TEST(Lookups, ExeVersionCheck) {
 TEST(Remarks, CopyWithTheProcedureAndOnTheClient) {
   KvTestSession s;
   s.global().setUserCode("ADMIN");
-  s.exec("insert into ML_REMARK2 (REMARKID, DESCRIPTION, CONTENTWIDTH, REMARKCONTENT, LINELIMIT, REMARKFONTNAME, "
-         "REMARKFONTSIZE, FIRSTSTAFF, LASTSTAFF) values ('R1', 'Terms', 80, 'Line one''s text', 5, 'SimSun', 9, "
-         "'SUPERVISOR', 'SUPERVISOR')");
-  const QString content = "select DESCRIPTION || '|' || CONTENTWIDTH || '|' || cast(REMARKCONTENT as varchar(200)) || '|' || LINELIMIT || "
-                          "'|' || REMARKFONTNAME || '|' || REMARKFONTSIZE || '|' || FIRSTSTAFF || '|' || LASTSTAFF "
-                          "from ML_REMARK2 where REMARKID = ";
+  s.exec(
+      "insert into ML_REMARK2 (REMARKID, DESCRIPTION, CONTENTWIDTH, REMARKCONTENT, LINELIMIT, REMARKFONTNAME, "
+      "REMARKFONTSIZE, FIRSTSTAFF, LASTSTAFF) values ('R1', 'Terms', 80, 'Line one''s text', 5, 'SimSun', 9, "
+      "'SUPERVISOR', 'SUPERVISOR')");
+  const QString content =
+      "select DESCRIPTION || '|' || CONTENTWIDTH || '|' || cast(REMARKCONTENT as varchar(200)) || '|' || LINELIMIT || "
+      "'|' || REMARKFONTNAME || '|' || REMARKFONTSIZE || '|' || FIRSTSTAFF || '|' || LASTSTAFF "
+      "from ML_REMARK2 where REMARKID = ";
   const QString expected = "Terms|80|Line one's text|5|SimSun|9|ADMIN|ADMIN";
 
   const QString viaProcedure = CopyRemark("R1");
@@ -401,8 +403,9 @@ TEST(Ledger, ExistenceLookupsAndDueDates) {
   // The ledger masters the lookups read.
   s.exec("create table CUSTM (CUSTOMERID varchar(10) not null primary key, STATUS varchar(1))");
   s.exec("create table VENDM (VENDORID varchar(10) not null primary key, STATUS varchar(1))");
-  s.exec("create table PTERMM (TERMID varchar(10) not null primary key, METHODTYPE varchar(1), CUTOFFDAY smallint, "
-         "CREDITDAY smallint, CREDITTYPE varchar(1))");
+  s.exec(
+      "create table PTERMM (TERMID varchar(10) not null primary key, METHODTYPE varchar(1), CUTOFFDAY smallint, "
+      "CREDITDAY smallint, CREDITTYPE varchar(1))");
   s.exec("create table CUSTTYPE (TYPEID varchar(10) not null primary key, ARACCOUNTNO varchar(10))");
   s.exec("create table VENDTYPE (TYPEID varchar(10) not null primary key, APACCOUNTNO varchar(10))");
   s.exec("insert into ACCM (ACCOUNTNO, STATUS) values ('1001', 'O')");

@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <future>
 #include <thread>
 
@@ -153,8 +152,8 @@ TEST(ReportMail, SendsSenderRecipientSubjectBodyAndAttachment) {
   EXPECT_EQ(boxes.texts, QStringList({"Email is sent with success."}));
   EXPECT_TRUE(c.commands.contains("MAIL FROM:<reports@example.com>")) << c.commands.join('|').toStdString();
   EXPECT_TRUE(c.commands.contains("RCPT TO:<boss@example.com>"));
-  EXPECT_EQ(std::count_if(c.commands.begin(), c.commands.end(), [](const QByteArray& x) { return x.startsWith("RCPT"); }),
-            1);
+  EXPECT_EQ(
+      std::count_if(c.commands.begin(), c.commands.end(), [](const QByteArray& x) { return x.startsWith("RCPT"); }), 1);
   const QString data = QString::fromUtf8(c.data);
   EXPECT_TRUE(data.contains("\r\nFrom: \"Report Desk\" <reports@example.com>")) << data.toStdString();
   EXPECT_TRUE(data.contains("\r\nTo: <boss@example.com>"));

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "CommonPgm/zsub_worktables.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "CommonPgm/zsub_worktables.h"
 
 using namespace zsub;
 
@@ -15,7 +14,9 @@ namespace {
 // A small wrapper over one SQLite file for the checks below.
 class Db {
  public:
-  explicit Db(const QString& path) { sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+  explicit Db(const QString& path) {
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  }
   ~Db() { sqlite3_close(db_); }
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
   QStringList column(const char* sql) {
