@@ -1,6 +1,7 @@
 #include "forms/qvdbgrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
@@ -21,11 +22,94 @@ TQVDBGrid::TQVDBGrid(QWidget* parent) : QTableView(parent), model_(new KvDataset
   viewport()->setCursor(Qt::ArrowCursor);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TQVDBGrid::onTitleClicked);
+
+  // Frozen columns: a second view over the same model and selection laid
+  // over the left of this one, scrolling only up and down.
+  frozen_ = new QTableView(this);
+  frozen_->setObjectName(QStringLiteral("FrozenColumns"));
+  frozen_->setModel(model_);
+  frozen_->setSelectionModel(selectionModel());
+  frozen_->setFocusPolicy(Qt::NoFocus);
+  frozen_->verticalHeader()->hide();
+  frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_->setVerticalScrollMode(verticalScrollMode());
+  frozen_->horizontalHeader()->setCursor(Qt::PointingHandCursor);
+  frozen_->horizontalHeader()->setHighlightSections(false);
+  viewport()->stackUnder(frozen_);
+  connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TQVDBGrid::onTitleClicked);
+  connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (logical < fixedCols_) {
+      frozen_->setColumnWidth(logical, size);
+      placeFrozen();
+    }
+  });
+  connect(verticalHeader(), &QHeaderView::sectionResized, this,
+          [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
+  connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(model_, &QAbstractItemModel::modelReset, this, &TQVDBGrid::syncFrozen, Qt::QueuedConnection);
+  syncFrozen();
+}
+
+int TQVDBGrid::frozenWidth() const {
+  int w = 0;
+  for (int c = 0; c < fixedCols_ && c < model_->columnCount(); ++c)
+    if (!isColumnHidden(c)) w += columnWidth(c);
+  return w;
+}
+
+void TQVDBGrid::syncFrozen() {
+  const int n = model_->columnCount();
+  frozen_->setPalette(palette());
+  frozen_->setAlternatingRowColors(alternatingRowColors());
+  frozen_->setEditTriggers(editTriggers());
+  frozen_->setSelectionBehavior(selectionBehavior());
+  frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  for (int c = 0; c < n; ++c) {
+    frozen_->setColumnHidden(c, c >= fixedCols_ || isColumnHidden(c));
+    if (c < fixedCols_) frozen_->setColumnWidth(c, columnWidth(c));
+  }
+  frozen_->setVisible(fixedCols_ > 0 && frozenWidth() > 0);
+  placeFrozen();
+}
+
+void TQVDBGrid::placeFrozen() {
+  frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+  frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenWidth(),
+                       viewport()->height() + horizontalHeader()->height());
+}
+
+void TQVDBGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  placeFrozen();
+}
+
+QModelIndex TQVDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = QTableView::moveCursor(action, modifiers);
+  // Keep the cursor out from under the frozen columns.
+  if (frozen_->isVisible() && action == MoveLeft && current.column() >= fixedCols_ &&
+      visualRect(current).topLeft().x() < frozenWidth()) {
+    const int newValue =
+        horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
+    horizontalScrollBar()->setValue(newValue);
+  }
+  return current;
+}
+
+void TQVDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (index.column() >= fixedCols_ || !frozen_->isVisible()) QTableView::scrollTo(index, hint);
 }
 
 void TQVDBGrid::SetDataset(TdbOClientDataset* dataset) { model_->SetDataset(dataset); }
 
-void TQVDBGrid::SetFixedCols(int count) { fixedCols_ = qMax(0, count); }
+void TQVDBGrid::SetFixedCols(int count) {
+  fixedCols_ = qMax(0, count);
+  syncFrozen();
+}
 
 void TQVDBGrid::UseListDesign() {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -37,6 +121,7 @@ void TQVDBGrid::UseListDesign() {
   setPalette(p);
   verticalHeader()->setMinimumSectionSize(17);
   verticalHeader()->setDefaultSectionSize(17);
+  syncFrozen();
 }
 
 void TQVDBGrid::ClearColumns() { model_->SetColumns({}); }
@@ -59,6 +144,7 @@ int TQVDBGrid::AddColumn(const QString& field, const QString& title, int width, 
   const int c = cols.size() - 1;
   if (width >= 0) setColumnWidth(c, width);
   setColumnHidden(c, !visible);
+  syncFrozen();
   return c;
 }
 

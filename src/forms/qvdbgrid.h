@@ -24,6 +24,9 @@ class TQVDBGrid : public QTableView {
   TdbOClientDataset* Dataset() const { return model_->Dataset(); }
   KvDatasetModel* Model() const { return model_; }
 
+  // Columns frozen at the left while the rest scroll (0: none).
+  QTableView* FrozenView() const { return frozen_; }
+
   // Field of the column whose title was clicked last.
   QString GridColumnFieldname() const { return gridColumnFieldname_; }
   int FixedCols() const { return fixedCols_; }
@@ -53,10 +56,19 @@ class TQVDBGrid : public QTableView {
   // After the sort of a title click.
   void TitleClick(const QString& field);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
  private:
   void onTitleClicked(int section);
+  void syncFrozen();
+  void placeFrozen();
+  int frozenWidth() const;
 
   KvDatasetModel* model_;
+  QTableView* frozen_ = nullptr;
   QString gridColumnFieldname_;
   int fixedCols_ = 1;
   bool lastAscending_ = true;

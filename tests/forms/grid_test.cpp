@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include "CommonPgm/zsub_error.h"
@@ -188,4 +189,25 @@ TEST(Grid, ColumnLayoutAndTitleColours) {
   grid.SetTitleColor(Qt::red);
   EXPECT_EQ(m->TitleColor(0), QColor(Qt::red));
   EXPECT_EQ(m->TitleColor(1), QColor(Qt::red));
+}
+
+TEST(Grid, FrozenColumnsStayLeft) {
+  TdbOClientDataset ds;
+  ds.LoadRows(Fields(), Rows());
+  TQVDBGrid grid;
+  grid.SetDataset(&ds);
+  grid.resize(300, 200);
+  grid.show();
+  QCoreApplication::processEvents();
+  QTableView* frozen = grid.FrozenView();
+  EXPECT_TRUE(frozen->isVisible());
+  EXPECT_FALSE(frozen->isColumnHidden(0));
+  EXPECT_TRUE(frozen->isColumnHidden(1));
+  EXPECT_EQ(frozen->width(), grid.columnWidth(0));
+  EXPECT_EQ(frozen->selectionModel(), grid.selectionModel());
+
+  grid.SetFixedCols(2);
+  EXPECT_EQ(frozen->width(), grid.columnWidth(0) + grid.columnWidth(1));
+  grid.SetFixedCols(0);
+  EXPECT_FALSE(frozen->isVisible());
 }
