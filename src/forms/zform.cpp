@@ -113,6 +113,8 @@ Tfrm_zform::Tfrm_zform(QWidget* parent, const QString& unitName) : QDialog(paren
   languageMenu_ = new QMenu(kTexts.Get("language", language_), popup_);
   languageItem_ = popup_->addMenu(languageMenu_);
   languageItem_->setObjectName(QStringLiteral("Language"));
+  // Filled when it opens, so that a descendant's Languages() counts.
+  connect(popup_, &QMenu::aboutToShow, this, &Tfrm_zform::buildLanguageMenu);
   statusBar_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(statusBar_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { popup_->popup(statusBar_->mapToGlobal(at)); });
