@@ -9,6 +9,9 @@
 #include <QtEndian>
 
 #include <sodium.h>
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#endif
 
 #include "data/kvlogin.h"
 #include "data/kvrpc.h"
@@ -37,6 +40,30 @@ QVariantList bindValues(const QJsonValue& v) {
       out << p.toVariant();
   }
   return out;
+}
+
+// Ends a connection whose last answer is written. Closing over bytes the
+// client is still sending would reset the connection, and a reset may discard
+// that answer on the way; so the sending side is shut once everything is out,
+// and whatever still comes in is dropped until the client hangs up.
+void closeAfterAnswer(QTcpSocket* s) {
+  auto shutSending = [s] {
+    if (s->bytesToWrite() > 0) return;
+#ifndef Q_OS_WIN
+    ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+#else
+    s->disconnectFromHost();
+#endif
+  };
+  QObject::connect(s, &QTcpSocket::bytesWritten, s, shutSending);
+  QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+  QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+  QTimer::singleShot(5000, s, [s] {
+    s->abort();
+    s->deleteLater();
+  });
+  s->flush();
+  shutSending();
 }
 
 }  // namespace
@@ -129,15 +156,20 @@ void Tfrm_server::onReadyRead(QTcpSocket* s) {
   std::shared_ptr<KvClient> c = it.value();
   c->buffer.append(s->readAll());
   c->idle.start();
+  auto hangUp = [&] {
+    clients_.remove(s);
+    c->idle.stop();
+    c->cursor = KvCursor{};
+    s->disconnect(this);
+    closeAfterAnswer(s);
+  };
   while (c->buffer.size() >= 4) {
     const quint32 len = qFromBigEndian<quint32>(c->buffer.constData());
     if (len == 0 || qint64(len) > opt_.maxRequestBytes) {
       // The stream cannot be trusted past a bad length: answer and close.
       s->write(Frame(fail(400, kverr::BadRequest,
                           QStringLiteral("Invalid frame length %1 (maximum %2)").arg(len).arg(opt_.maxRequestBytes))));
-      s->flush();
-      s->disconnectFromHost();
-      dropClient(s);
+      hangUp();
       return;
     }
     if (c->buffer.size() < qint64(len) + 4) return;
@@ -149,9 +181,7 @@ void Tfrm_server::onReadyRead(QTcpSocket* s) {
     s->write(Frame(answer));
     if (!c->greeted) {
       // No valid secret: say why, then hang up.
-      s->flush();
-      s->disconnectFromHost();
-      dropClient(s);
+      hangUp();
       return;
     }
     Q_UNUSED(wasGreeted);

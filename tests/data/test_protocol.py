@@ -239,10 +239,14 @@ class Refusals(unittest.TestCase):
 
     def test_a_bad_length_closes_only_that_connection(self):
         with greeted() as bystander:
-            for length in (0, MAX_REQUEST + 1, 0xFFFFFFFF):
-                with self.subTest(length=length):
+            # The answer must also survive bytes still arriving behind the bad length.
+            for length, behind in ((0, 0), (MAX_REQUEST + 1, 0), (0xFFFFFFFF, 0), (MAX_REQUEST + 1, 8 << 20)):
+                with self.subTest(length=length, behind=behind):
                     with greeted() as s:
-                        s.sendall(struct.pack(">I", length))
+                        try:
+                            s.sendall(struct.pack(">I", length) + b" " * behind)
+                        except OSError:
+                            pass  # the server may hang up before taking it all
                         a = receive(s)
                         self.assertIsNotNone(a, "no answer before the close")
                         self.assertEqual((a["status"], a["error"]), (400, 400))
