@@ -1,0 +1,267 @@
+// What the application server adds to database work: the same selects made
+// through the wire (client and server in one process, as the program runs
+// them) and directly on the embedded database.
+//
+//   bench_server [--benchmark_repetitions=N] [google benchmark options]
+//
+// Ends with the server/direct ratios and the milliseconds added per request.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "data/kvdatabase.h"
+#include "data/kvengine.h"
+#include "data/kvwireclient.h"
+#include "data/zserver.h"
+
+namespace {
+
+constexpr int kWideRows = 100000;
+const QString kOneRowSql = QStringLiteral("select ID, CODE, NAME, AMOUNT, UPDATED from BENCH_ONE where ID = 1");
+const QString kWideSql = QStringLiteral("select * from BENCH_WIDE");
+
+[[noreturn]] void die(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+// A database holding only what the benchmarks read, a server over it and a
+// second, direct connection to the same file.
+struct Setup {
+  QTemporaryDir dir;
+  KvDbConfig cfg;
+  Tfrm_server server;
+  KvWireClient client;
+  QString direct = QStringLiteral("bench-direct-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QByteArray wideAnswer;  // one server answer of the wide select, for the decode alone
+
+  Setup() {
+    cfg = KvDbConfig::FromEnvironment(dir.path() + QStringLiteral("/bench.fdb"));
+    QString err;
+    if (!kvdb::CreateDatabase(cfg, true, &err)) die(err);
+    QSqlDatabase db;
+    if (!kvdb::Open(cfg, direct, &db, &err)) die(err);
+    const QString script = QStringLiteral(
+        "create table BENCH_ONE (ID integer not null primary key, CODE varchar(10), NAME varchar(40), "
+        "AMOUNT double precision, UPDATED timestamp);\n"
+        "insert into BENCH_ONE values (1, 'SUPERVISOR', 'Supervisor of the system', 1234.5, current_timestamp);\n"
+        "create table BENCH_WIDE (ID integer not null primary key, CODE varchar(10), NAME varchar(40), "
+        "QTY integer, PRICE double precision, AMOUNT numeric(15,2), BOOKDATE date, UPDATED timestamp, "
+        "LEVELNO smallint, REMARK varchar(60));\n"
+        "set term ^;\n"
+        "execute block as declare i integer = 1; begin\n"
+        "  while (i <= %1) do begin\n"
+        "    insert into BENCH_WIDE values (:i, 'C' || :i, 'Item name number ' || :i, mod(:i, 1000), :i * 1.25,\n"
+        "      :i / 3.0, dateadd(mod(:i, 3000) day to date '2020-01-01'), current_timestamp, mod(:i, 100),\n"
+        "      'Some remark text for the row ' || :i);\n"
+        "    i = i + 1;\n"
+        "  end\n"
+        "end^\n");
+    if (!kvdb::RunScript(db, script.arg(kWideRows), &err)) die(err);
+
+    KvServerOptions opt;
+    opt.db = cfg;
+    opt.port = 0;
+    opt.secret = "bench-secret";
+    Tfrm_server::StartError why;
+    if (!server.Start(opt, &why, &err)) die(err);
+    client.setEndpoint(QStringLiteral("127.0.0.1"), server.Port(), opt.secret);
+
+    // Both paths must see the same rows before anything is timed.
+    const QJsonObject one = client.request(metaSql(kOneRowSql));
+    if (one.value("rows").toArray().size() != 1) die("one-row select: " + one.value("message").toString());
+    int code = 0;
+    QString msg;
+    wideAnswer = client.requestRaw(metaSql(kWideSql), &code, &msg);
+    const QJsonObject wide = QJsonDocument::fromJson(wideAnswer).object();
+    if (code != 0 || wide.value("rows").toArray().size() != kWideRows) die("wide select: " + msg);
+  }
+
+  ~Setup() {
+    client.disconnectFromServer();
+    QSqlDatabase::database(direct, false).close();
+    QSqlDatabase::removeDatabase(direct);
+  }
+
+  static QJsonObject metaSql(const QString& sql) {
+    return {{"function", "MetaSql"}, {"sql", sql}};
+  }
+
+  // The direct path: prepare, run and read every value in a transaction of its own.
+  qint64 directSelect(const QString& sql) {
+    QSqlDatabase db = QSqlDatabase::database(direct, false);
+    if (!db.transaction()) die(db.lastError().text());
+    qint64 cells = 0;
+    {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!q.prepare(sql) || !q.exec()) die(q.lastError().text());
+      const int n = q.record().count();
+      while (q.next())
+        for (int i = 0; i < n; ++i) {
+          QVariant v = q.value(i);
+          benchmark::DoNotOptimize(v);
+          ++cells;
+        }
+    }
+    db.commit();
+    return cells;
+  }
+};
+
+Setup* g = nullptr;
+
+void OneRow_Direct(benchmark::State& st) {
+  for (auto _ : st) benchmark::DoNotOptimize(g->directSelect(kOneRowSql));
+}
+
+void OneRow_Server(benchmark::State& st) {
+  const QJsonObject req = Setup::metaSql(kOneRowSql);
+  for (auto _ : st) {
+    QJsonObject a = g->client.request(req);
+    if (a.value("status").toInt() != 200) st.SkipWithError("request failed");
+    benchmark::DoNotOptimize(a);
+  }
+}
+
+// The same round trip without decoding the answer on the client.
+void OneRow_ServerRaw(benchmark::State& st) {
+  const QJsonObject req = Setup::metaSql(kOneRowSql);
+  int code = 0;
+  QString msg;
+  for (auto _ : st) benchmark::DoNotOptimize(g->client.requestRaw(req, &code, &msg));
+}
+
+void Wide_Direct(benchmark::State& st) {
+  for (auto _ : st) benchmark::DoNotOptimize(g->directSelect(kWideSql));
+  st.SetItemsProcessed(st.iterations() * kWideRows);
+}
+
+void Wide_Server(benchmark::State& st) {
+  const QJsonObject req = Setup::metaSql(kWideSql);
+  for (auto _ : st) {
+    QJsonObject a = g->client.request(req);
+    if (a.value("rows").toArray().size() != kWideRows) st.SkipWithError("short answer");
+  }
+  st.SetItemsProcessed(st.iterations() * kWideRows);
+}
+
+void Wide_ServerRaw(benchmark::State& st) {
+  const QJsonObject req = Setup::metaSql(kWideSql);
+  int code = 0;
+  QString msg;
+  for (auto _ : st) benchmark::DoNotOptimize(g->client.requestRaw(req, &code, &msg));
+  st.SetItemsProcessed(st.iterations() * kWideRows);
+}
+
+// The server's own share: the engine's fetch and JSON encoding, no socket.
+void Wide_ServerEncode(benchmark::State& st) {
+  KvSqlEngine engine(QSqlDatabase::database(g->direct, false));
+  for (auto _ : st) {
+    QByteArray json = engine.MetaSql(kWideSql, 0, nullptr).toJson();
+    benchmark::DoNotOptimize(json);
+  }
+  st.SetItemsProcessed(st.iterations() * kWideRows);
+}
+
+// The client's decode of a wide answer on its own.
+void Wide_ClientDecode(benchmark::State& st) {
+  for (auto _ : st) {
+    QJsonDocument d = QJsonDocument::fromJson(g->wideAnswer);
+    benchmark::DoNotOptimize(d);
+  }
+  st.SetBytesProcessed(st.iterations() * g->wideAnswer.size());
+}
+
+// Keeps the ordinary console output and remembers each benchmark's time per
+// iteration (the median when repeated).
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations == 0) continue;
+      const std::string name = r.run_name.function_name;
+      const double s = r.real_accumulated_time / double(r.iterations);
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") medians_[name] = s;
+      } else {
+        seconds[name] = s;
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [name, s] : medians_) seconds[name] = s;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+void PrintSummary(const std::map<std::string, double>& t) {
+  auto ms = [&](const char* name) {
+    const auto it = t.find(name);
+    return it == t.end() ? -1.0 : it->second * 1e3;
+  };
+  const double oneD = ms("OneRow_Direct"), oneS = ms("OneRow_Server"), oneR = ms("OneRow_ServerRaw");
+  const double wideD = ms("Wide_Direct"), wideS = ms("Wide_Server"), wideR = ms("Wide_ServerRaw"),
+               dec = ms("Wide_ClientDecode");
+  std::printf("\nSummary (server against direct, same run)\n");
+  if (oneD > 0 && oneS > 0) {
+    std::printf("  one-row select:   ratio %.2fx, added %.3f ms per request (aim: under 0.2 ms)\n", oneS / oneD,
+                oneS - oneD);
+    if (oneR > 0) std::printf("                    without the client's JSON decode: ratio %.2fx\n", oneR / oneD);
+  }
+  if (wideD > 0 && wideS > 0) {
+    std::printf("  %d rows x 10:  ratio %.2fx (aim: under 1.5x)\n", kWideRows, wideS / wideD);
+    if (wideR > 0) std::printf("                    without the client's JSON decode: ratio %.2fx\n", wideR / wideD);
+    const double enc = ms("Wide_ServerEncode");
+    if (enc > 0)
+      std::printf("                    server fetch and JSON encoding alone: %.2fx direct\n", enc / wideD);
+    if (dec > 0)
+      std::printf("                    client JSON decode alone: %.2fx direct, %.0f%% of the server path\n",
+                  dec / wideD, 100.0 * dec / wideS);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  try {
+    Setup setup;
+    g = &setup;
+    benchmark::RegisterBenchmark("OneRow_Direct", OneRow_Direct)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("OneRow_Server", OneRow_Server)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("OneRow_ServerRaw", OneRow_ServerRaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Wide_Direct", Wide_Direct)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Wide_Server", Wide_Server)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Wide_ServerRaw", Wide_ServerRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Wide_ServerEncode", Wide_ServerEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Wide_ClientDecode", Wide_ClientDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(reporter.seconds);
+    g = nullptr;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_server: %s\n", e.what());
+    return 1;
+  }
+  benchmark::Shutdown();
+  return 0;
+}
