@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CommonPgm/zsub_error.h"
+#include "kvtest.h"
 #include "shell/zmenu_rules.h"
 
 namespace {
@@ -40,8 +41,9 @@ TEST(MenuRules, PlacementFilteringAndSeparators) {
       // CHECK is the supervisor's only; an ordinary user sees the rest.
       {"*", "CLERK",
        {"&System", ">Change Password - ZPASS", ">-", ">Reports", ">>Payables - AP1", "Trading", ">Sales - SALE"}},
-      // Only visible programs; sub-menus and separators stay.
-      {"ZPASS,SALE", "CLERK", {"&System", ">Change Password - ZPASS", ">-", ">Reports", "Trading", ">Sales - SALE"}},
+      // Only visible programs; sub-menus stay, a separator is a program "-" that
+      // a comma list does not name.
+      {"ZPASS,SALE", "CLERK", {"&System", ">Change Password - ZPASS", ">Reports", "Trading", ">Sales - SALE"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(flatten(TMenuRules::BuildMenu(sampleRows(), c.visible, c.user)), c.expected)

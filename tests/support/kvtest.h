@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 #include "data/kvdatabase.h"
 #include "data/kvwireclient.h"
@@ -41,6 +42,9 @@ class KvTestServer {
   std::unique_ptr<Tfrm_server> server_;
   KvWireClient client_;
 };
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Rows of an answer as a list of lists (for comparisons in tests).
 QList<QVariantList> Rows(const QJsonObject& answer);
