@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -183,8 +185,9 @@ void Wide_ClientDecode(benchmark::State& st) {
   st.SetBytesProcessed(st.iterations() * g->wideAnswer.size());
 }
 
-// Keeps the ordinary console output and remembers each benchmark's time per
-// iteration (the median when repeated).
+// Keeps the ordinary console output and remembers each benchmark's fastest
+// time per iteration over the repetitions: on a shared machine the fastest
+// run is the one least disturbed by other work.
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -192,23 +195,12 @@ class Collector : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0) continue;
-      const std::string name = r.run_name.function_name;
+      if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
       const double s = r.real_accumulated_time / double(r.iterations);
-      if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians_[name] = s;
-      } else {
-        seconds[name] = s;
-      }
+      auto [it, fresh] = seconds.emplace(r.run_name.function_name, s);
+      if (!fresh) it->second = std::min(it->second, s);
     }
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, s] : medians_) seconds[name] = s;
-  }
-
- private:
-  std::map<std::string, double> medians_;
 };
 
 void PrintSummary(const std::map<std::string, double>& t) {
@@ -219,7 +211,7 @@ void PrintSummary(const std::map<std::string, double>& t) {
   const double oneD = ms("OneRow_Direct"), oneS = ms("OneRow_Server"), oneR = ms("OneRow_ServerRaw");
   const double wideD = ms("Wide_Direct"), wideS = ms("Wide_Server"), wideR = ms("Wide_ServerRaw"),
                dec = ms("Wide_ClientDecode");
-  std::printf("\nSummary (server against direct, same run)\n");
+  std::printf("\nSummary (server against direct, same run, fastest repetition of each)\n");
   if (oneD > 0 && oneS > 0) {
     std::printf("  one-row select:   ratio %.2fx, added %.3f ms per request (aim: under 0.2 ms)\n", oneS / oneD,
                 oneS - oneD);
@@ -241,8 +233,15 @@ void PrintSummary(const std::map<std::string, double>& t) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repeated and interleaved by default, so that both sides of a ratio meet
+  // the same machine load; options given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char reps[] = "--benchmark_repetitions=5";
+  char mix[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {reps, mix});
+  int n = int(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   try {
     Setup setup;
     g = &setup;

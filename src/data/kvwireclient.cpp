@@ -40,21 +40,38 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
   QTcpSocket* s = socket_.get();
   s->write(frame);
 
-  QByteArray buf;
+  // The length comes first; the answer is then read straight into a buffer
+  // of that size, so a large answer is neither regrown nor copied again.
+  QByteArray head;
+  QByteArray body;
   qint64 need = -1;
   QEventLoop loop;
   bool lost = false;
-  auto onData = [&] {
-    buf.append(s->readAll());
-    if (need < 0 && buf.size() >= 4) {
-      need = qFromBigEndian<quint32>(buf.constData());
-      if (need > maxAnswerBytes_) lost = true;
+  auto complete = [&] { return need >= 0 && body.size() >= need; };
+  auto take = [&] {
+    if (need < 0) {
+      head.append(s->read(4 - head.size()));
+      if (head.size() < 4) return;
+      need = qFromBigEndian<quint32>(head.constData());
+      if (need > maxAnswerBytes_) {
+        lost = true;
+        return;
+      }
+      body.reserve(qMin<qint64>(need, qint64(64) << 20));  // grows beyond if the bytes really come
     }
-    if (lost || (need >= 0 && buf.size() >= need + 4)) loop.quit();
+    const qint64 n = qMin(s->bytesAvailable(), need - body.size());
+    if (n <= 0) return;
+    const qsizetype at = body.size();
+    body.resize(at + n);
+    body.resize(at + qMax<qint64>(0, s->read(body.data() + at, n)));
+  };
+  auto onData = [&] {
+    take();
+    if (lost || complete()) loop.quit();
   };
   QMetaObject::Connection c1 = QObject::connect(s, &QTcpSocket::readyRead, &loop, onData);
   QMetaObject::Connection c2 = QObject::connect(s, &QTcpSocket::disconnected, &loop, [&] {
-    buf.append(s->readAll());
+    take();
     lost = true;
     loop.quit();
   });
@@ -66,13 +83,13 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
     loop.quit();
   });
   timer.start(timeoutMs_);
-  onData();  // bytes that arrived already
-  if (!(need >= 0 && buf.size() >= need + 4) && !lost) loop.exec();
+  take();  // bytes that arrived already
+  if (!complete() && !lost) loop.exec();
   QObject::disconnect(c1);
   QObject::disconnect(c2);
 
-  if (need >= 0 && need <= maxAnswerBytes_ && buf.size() >= need + 4) {
-    *answer = buf.mid(4, need);
+  if (complete()) {
+    *answer = std::move(body);
     return true;
   }
   disconnectFromServer();

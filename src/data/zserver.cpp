@@ -178,7 +178,12 @@ void Tfrm_server::onReadyRead(QTcpSocket* s) {
     const bool wasGreeted = c->greeted;
     const QByteArray answer = Dispatch(payload, *c);
     if (!clients_.contains(s)) return;
-    s->write(Frame(answer));
+    // Length and answer written apart: the socket keeps a large answer as it
+    // is instead of a copy behind the length.
+    QByteArray length(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(answer.size()), length.data());
+    s->write(length);
+    s->write(answer);
     if (!c->greeted) {
       // No valid secret: say why, then hang up.
       hangUp();

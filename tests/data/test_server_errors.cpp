@@ -387,6 +387,38 @@ TEST(ServerErrors, ValuesKeepTheirForm) {
   }
 }
 
+// Each kind of value as the answer writes it, read back by a JSON parser.
+TEST(ServerErrors, ValueEncoding) {
+  KvTestServer t;
+  struct Case {
+    const char* expr;
+    QJsonValue want;
+  };
+  const Case cases[] = {
+      {"cast('2024-02-29' as date)", "2024-02-29"},
+      {"cast('0001-01-01' as date)", "0001-01-01"},
+      {"cast('9999-12-31 23:59:59.999' as timestamp)", "9999-12-31T23:59:59.999"},
+      {"cast('07:08:09.010' as time)", "07:08:09.010"},
+      {"cast(0.1 as double precision)", 0.1},
+      {"cast(-2.5e300 as double precision)", -2.5e300},
+      {"cast(12 as double precision)", 12},
+      {"cast(-1234567890123 as bigint)", -1234567890123.0},
+      {"cast(-32768 as smallint)", -32768},
+      {"cast(1234.56 as numeric(15,2))", 1234.56},
+      {"true", true},
+      {"cast('' as varchar(5))", ""},
+      {"'quote \" backslash \\ tab' || ascii_char(9) || 'nl' || ascii_char(10) || ascii_char(1) || 'end'",
+       "quote \" backslash \\ tab\tnl\n\u0001end"},
+      {"cast('Gr\u00fc\u00dfe \u4f60\u597d \U0001F600' as varchar(20))", "Gr\u00fc\u00dfe \u4f60\u597d \U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    const QJsonObject a = t.request("MetaSql", QStringLiteral("select %1 from RDB$DATABASE").arg(c.expr));
+    ASSERT_EQ(Status(a), 200) << Msg(a);
+    EXPECT_EQ(a["rows"].toArray(), QJsonArray{QJsonArray{c.want}});
+  }
+}
+
 TEST(ServerErrors, IdleConnectionsAreClosed) {
   KvTestDb db;
   KvServerOptions opt;
