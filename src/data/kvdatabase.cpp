@@ -89,6 +89,27 @@ bool CreateDatabase(const KvDbConfig& cfg, bool overwrite, QString* error) {
   return true;
 }
 
+bool SetForcedWrites(const KvDbConfig& cfg, bool on, QString* error) {
+  QByteArray dpb;
+  dpb.append(char(isc_dpb_version1));
+  const QByteArray user = (cfg.user.isEmpty() ? QStringLiteral("SYSDBA") : cfg.user).toUtf8();
+  dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+  if (!cfg.password.isEmpty()) {
+    const QByteArray pw = cfg.password.toUtf8();
+    dpb.append(char(isc_dpb_password)).append(char(pw.size())).append(pw);
+  }
+  dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
+  const QByteArray name = cfg.database.toUtf8();
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData())) {
+    if (error) *error = statusText(status);
+    return false;
+  }
+  isc_detach_database(status, &db);
+  return true;
+}
+
 QStringList SplitScript(const QString& text) {
   QStringList out;
   QString term = QStringLiteral(";");

@@ -25,6 +25,10 @@ bool Open(const KvDbConfig& cfg, const QString& connectionName, QSqlDatabase* ou
 // Creates an empty UTF-8 database. Refuses an existing file unless overwrite.
 bool CreateDatabase(const KvDbConfig& cfg, bool overwrite, QString* error);
 
+// Turns the database's forced (synchronous) writes on or off. Off trades
+// safety after a power cut for speed: for throw-away test databases only.
+bool SetForcedWrites(const KvDbConfig& cfg, bool on, QString* error);
+
 // Splits a script in the manner of isql: ";" ends a statement unless
 // "SET TERM" chose another terminator; comments are dropped, COMMIT is a no-op.
 QStringList SplitScript(const QString& text);

@@ -52,6 +52,8 @@ QString templateDatabase() {
     KvDbConfig cfg = KvDbConfig::FromEnvironment(tmp);
     QString err;
     if (!kvdb::CreateDatabase(cfg, true, &err)) throw std::runtime_error(err.toStdString());
+    // Test databases are thrown away: no fsync on every commit.
+    if (!kvdb::SetForcedWrites(cfg, false, &err)) throw std::runtime_error(err.toStdString());
     kvdb::InitOptions opt;
     opt.scriptsFolder = QStringLiteral(KV_SOURCE_DB_DIR);
     opt.version = QStringLiteral(KV_VERSION);
