@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <memory>
 
 #include "CommonPgm/zsub_ini.h"
 #include "CommonPgm/zsub_ui.h"
@@ -22,6 +23,9 @@ const char* const ApplicationTitle = "Kelvora单机版";
 
 namespace {
 QString instanceName() {
+  // Tests run beside a real copy under a name of their own.
+  const QString forced = qEnvironmentVariable("KELVORA_INSTANCE");
+  if (!forced.isEmpty()) return forced;
   return QStringLiteral("kelvora-") + QString::fromUtf8(qgetenv("USER")) + QStringLiteral("-") +
          QString::fromUtf8(QByteArray(ApplicationTitle).toHex());
 }
@@ -46,6 +50,14 @@ QString EmbeddedBindAddress() {
 }
 
 int Run(QApplication& app) {
+  QWidget* login = nullptr;
+  const int rc = Prepare(app, &login);
+  if (rc != Ok || !login) return rc;
+  return app.exec();
+}
+
+int Prepare(QApplication& app, QWidget** loginOut) {
+  *loginOut = nullptr;
   // 1. One copy per desktop.
   if (AnotherCopyRunning()) {
     zsub::ShowMsg(QStringLiteral("程序已经打开,不能同时打开多个相同程序!"), 1);
@@ -57,10 +69,12 @@ int Run(QApplication& app) {
   app.setQuitOnLastWindowClosed(false);
 
   // 3. Framework data module (reads the port label).
-  auto* zdm = new Tzdm_master(&app);
+  auto zdmOwner = std::make_unique<Tzdm_master>();
+  Tzdm_master* zdm = zdmOwner.get();
 
   // 4. Embedded server on the first four characters of the label.
-  auto* server = new Tfrm_server(&app);
+  auto serverOwner = std::make_unique<Tfrm_server>();
+  Tfrm_server* server = serverOwner.get();
   {
     const QString dbFile = kvpaths::DatabaseFile();
     if (!QFileInfo::exists(dbFile)) {
@@ -100,6 +114,10 @@ int Run(QApplication& app) {
     }
   }
 
+  // From here on the modules live as long as the application.
+  zdmOwner.release()->setParent(&app);
+  serverOwner.release()->setParent(&app);
+
   // 5, 6. Ledger and application data modules.
   new Tdm_masterac(&app);
   new Tdm_master1(&app);
@@ -110,9 +128,8 @@ int Run(QApplication& app) {
   QObject::connect(login, &QObject::destroyed, &app, &QApplication::quit);
   login->setAttribute(Qt::WA_DeleteOnClose);
   login->show();
-
-  // 9. Event loop.
-  return app.exec();
+  *loginOut = login;
+  return Ok;
 }
 
 }  // namespace startup
