@@ -80,6 +80,37 @@ VALUES ('ADMIN', 'ZPASS',
         'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y',
         CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
 
+-- About window: also reached from the main menu's "(&Z)" menu; listed under
+-- System so that Add User Security offers it.
+INSERT INTO ML_PGM (PROGRAMID, DESCRIPTION, DESCRIPTION_C, TYPEID,
+                    FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6,
+                    FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12,
+                    ISREPORT, REPORTGROUP, PRINTDOCOPTION,
+                    FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
+VALUES ('KVABORT', 'About Kelvora', '关于本系统', 'S',
+        '帮助', '新增', '修改', '删除', '改变状态', '浏览',
+        '复制', '打印', NULL, NULL, NULL, '操作金额',
+        'N', NULL, 'N',
+        CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
+INSERT INTO ML_MENUOPTION (PROGRAMID, ISSHOWONMENU, MENUID, PARENTMENUID, MENUTITLE, MENUTITLE_C,
+                           FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
+VALUES ('KVABORT', 'Y', '9090', '90', NULL, NULL,
+        CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
+INSERT INTO ML_SECU (USERID, PROGRAMID,
+                     FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6,
+                     FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12,
+                     FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
+VALUES ('SUPERVISOR', 'KVABORT',
+        'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y',
+        CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
+INSERT INTO ML_SECU (USERID, PROGRAMID,
+                     FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6,
+                     FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12,
+                     FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
+VALUES ('ADMIN', 'KVABORT',
+        'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y',
+        CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
+
 -- Document types the system draws numbers for.  All use "yymm999" with the
 -- company and document prefixes (at most 10 characters with a one-letter
 -- company prefix).  (PREFIXID, TYPEID) is unique and names the number

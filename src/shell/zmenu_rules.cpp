@@ -1,7 +1,10 @@
 #include "shell/zmenu_rules.h"
 
+#include <optional>
+
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ui.h"
 #include "data/kvsql.h"
 #include "data/zdm_master.h"
 #include "data/zrequest.h"
@@ -96,6 +99,93 @@ QString TMenuRules::ParameterXml(const QVector<QPair<QString, QString>>& rows) {
   for (const QString& l : lines) out += QLatin1Char('\'') + l + QStringLiteral("'+\n");
   out += QStringLiteral("'</PgmParameter>';\n");
   return out;
+}
+
+TMenuRules::OtherFunctions TMenuRules::OtherFunctionsFor(const QString& userCode) {
+  const bool supervisor = userCode == QLatin1String("SUPERVISOR");
+  OtherFunctions f;
+  f.addSecurity = supervisor || userCode == QLatin1String("ADMIN");
+  f.historyLog = f.pgmParameter = f.clearTemp = supervisor;
+  return f;
+}
+
+namespace {
+TdbOClientDataset* Select(TdbOClientDataset* q, const QString& sql) {
+  RunRequest(Tzdm_master::Instance()->client_connection, QStringLiteral("MetaSql"), q, sql);
+  return q;
+}
+bool HasRow(const TdbOClientDataset* q) { return q->Active() && q->RecordCount() > 0; }
+}  // namespace
+
+QVector<TMenuRow> ReadMenuRows(const QString& language) {
+  TdbOClientDataset* q =
+      Select(Tzdm_master::Instance()->cds_query3,
+             QStringLiteral(" select menuid,menutitle,programid,parentmenuid,description from SP_GETMENUITEM(") +
+                 kvsql::Quote(language) + QStringLiteral(" ) order by menuid"));
+  QVector<TMenuRow> rows;
+  if (!HasRow(q)) return rows;
+  for (q->First(); !q->Eof(); q->Next())
+    rows.push_back({q->AsString(QStringLiteral("menuid")), q->AsString(QStringLiteral("menutitle")),
+                    q->AsString(QStringLiteral("programid")), q->AsString(QStringLiteral("parentmenuid")),
+                    q->AsString(QStringLiteral("description"))});
+  q->Close();
+  return rows;
+}
+
+QVector<TMenuEntry> LoadUserMenu() {
+  const QString user = MLglobal().UserCode();
+  const QString visible = zsub::GetUserDisplayPrograms(user);
+  return TMenuRules::BuildMenu(ReadMenuRows(Tdm_master1::Instance()->SessionLanguage), visible, user);
+}
+
+void LoadPgmParameter() {
+  TdbOClientDataset* q = Select(Tzdm_master::Instance()->cds_query3, QStringLiteral("select pgmparameter from setup"));
+  if (HasRow(q)) {
+    q->First();
+    MLglobal().setPgmParameter(q->AsString(QStringLiteral("pgmparameter")));
+  }
+  q->Close();
+}
+
+QString FindLowStockItem() {
+  // The tolerance is written as a plain decimal number.
+  const QString tolerance = QStringLiteral("0.0000999");
+  TdbOClientDataset* q = Select(
+      Tzdm_master::Instance()->cds_query3,
+      QStringLiteral(" select first 1 i.itemno from kvitem i left join whh h on h.itemno=i.itemno where i.minwhqty>") +
+          tolerance + QStringLiteral(" and i.minwhqty-h.qty>") + tolerance);
+  QString item;
+  if (HasRow(q)) {
+    q->First();
+    item = q->AsString(QStringLiteral("itemno"));
+  }
+  q->Close();
+  return item;
+}
+
+QString ReadParameterXml() {
+  TdbOClientDataset* q = Select(
+      Tzdm_master::Instance()->cds_query3,
+      QStringLiteral("select key1id,key2id,key2id||'=\"'||pvalue||'\"' parmstring from ml_parameter order by key1id"));
+  QVector<QPair<QString, QString>> rows;
+  if (HasRow(q))
+    for (q->First(); !q->Eof(); q->Next())
+      rows.push_back({q->AsString(QStringLiteral("key1id")), q->AsString(QStringLiteral("parmstring"))});
+  q->Close();
+  return TMenuRules::ParameterXml(rows);
+}
+
+bool ClearTempTables(const std::function<bool()>& confirm) {
+  std::optional<zsub::BusyCursor> busy(std::in_place);
+  if (!zsub::ProcedureExists(QStringLiteral("SP_HOUSEKEEPING"), false)) return false;
+  busy.reset();  // the question is answered with the normal cursor
+  if (!confirm()) return false;
+  busy.emplace();
+  TdbOClientDataset* q = Tzdm_master::Instance()->cds_query3;
+  RunRequest(Tzdm_master::Instance()->client_connection, QStringLiteral("MetaSql"), q,
+             QStringLiteral("EXECUTE PROCEDURE SP_HOUSEKEEPING null"));
+  q->Close();
+  return true;
 }
 
 TLaunchPlan PlanLaunch(const QString& programId) {

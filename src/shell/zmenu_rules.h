@@ -41,7 +41,32 @@ class TMenuRules {
 
   // The text of parm.xml from rows (key1id, parmstring) in key order.
   static QString ParameterXml(const QVector<QPair<QString, QString>>& rows);
+
+  // Which items of the diagram's popup menu a user may use.
+  struct OtherFunctions {
+    bool addSecurity = false;   // "给用户授权"
+    bool historyLog = false;    // "System History Log"
+    bool pgmParameter = false;  // "Program Parameter Setup"
+    bool clearTemp = false;     // "Clear Temp Tables"
+  };
+  static OtherFunctions OtherFunctionsFor(const QString& userCode);
 };
+
+// ---- Requests of the main menu, through the framework data module ----------
+
+// The menu rows of SP_GETMENUITEM in the language, in menu-ID order.
+QVector<TMenuRow> ReadMenuRows(const QString& language);
+// The menu bar of the logged-in user in the session language.
+QVector<TMenuEntry> LoadUserMenu();
+// setup.pgmparameter into PgmParameter; left as it is without a setup row.
+void LoadPgmParameter();
+// The first item below its minimum stock; empty when there is none.
+QString FindLowStockItem();
+// The parm.xml text of every ML_PARAMETER row.
+QString ReadParameterXml();
+// Clears the temporary tables when SP_HOUSEKEEPING exists and `confirm`
+// agrees; true when it ran. A failed request throws (reported already).
+bool ClearTempTables(const std::function<bool()>& confirm);
 
 // What the launcher opens for a program.
 enum class TLaunchKind { SecondList, Report, List, Window };

@@ -1,0 +1,82 @@
+#include "shell/zlauncher.h"
+
+#include <QDialog>
+
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ui.h"
+#include "data/zdm_master.h"
+#include "forms/kvtexts.h"
+#include "forms/zlstcomp.h"
+#include "forms/zregistry.h"
+#include "shell/zmenu_rules.h"
+#include "trading/dm_master1.h"
+
+namespace {
+const KvTextTable kTexts = {
+    {"executing", "Program %1 is executing...", "Program %1 is executing..."},
+    {"completed", "Program %1 is completed.", "Program %1 is completed."},
+    // Windows that later work brings; until then the launcher says which.
+    {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打开报表程序 %1 !",
+     "The Report Management Center is not installed yet: report program %1 cannot be opened!"},
+    {"no_list", "列表窗口 (Tfrm_zlst) 尚未安装, 不能打开列表程序 %1 !",
+     "The list window (Tfrm_zlst) is not installed yet: list program %1 cannot be opened!"},
+    {"no_list2", "第二列表窗口 (Tfrm_zlst_n) 尚未安装, 不能打开程序 %1 !",
+     "The second list window (Tfrm_zlst_n) is not installed yet: program %1 cannot be opened!"},
+};
+
+QString Text(const char* key, const QString& programId) {
+  return kTexts.Get(key, IsEnglish() ? QStringLiteral("E") : QStringLiteral("C")).arg(programId);
+}
+
+OpenWindowHook& Hook() {
+  static OpenWindowHook hook;
+  return hook;
+}
+
+// "... is completed." however the launch ends.
+class CompletedText {
+ public:
+  CompletedText(const TLaunchContext& c, const QString& p) : c_(c), p_(p) {}
+  ~CompletedText() {
+    if (c_.status) c_.status(Text("completed", p_));
+  }
+
+ private:
+  const TLaunchContext& c_;
+  const QString& p_;
+};
+}  // namespace
+
+OpenWindowHook SetOpenWindowHook(OpenWindowHook hook) {
+  OpenWindowHook previous = std::move(Hook());
+  Hook() = std::move(hook);
+  return previous;
+}
+
+int OpenProgramWindow(const QString& programId) {
+  if (Hook()) return Hook()(programId);
+  return zsub::ShowModalForm([&] { return kvforms::CreateProgramWindow(programId); });
+}
+
+void LaunchProgram(const QString& programId, const TLaunchContext& context) {
+  if (context.status) context.status(Text("executing", programId));
+  CompletedText completed(context, programId);
+  const TLaunchPlan plan = PlanLaunch(programId);
+  switch (plan.kind) {
+    case TLaunchKind::SecondList:
+      throw zsub::UserError(Text("no_list2", programId));
+    case TLaunchKind::Report:
+      throw zsub::UserError(Text("no_report", programId));
+    case TLaunchKind::List:
+      if (Tfrm_zlstcomp* l = context.listcomp) {
+        l->ResetProperties();
+        l->Pgm->LstFormPgmID = programId;
+        l->MasterData->DataSet = Tzdm_master::Instance()->cds_MasterList;
+        l->DetailData->DataSet = Tzdm_master::Instance()->cds_DetailList;
+      }
+      throw zsub::UserError(Text("no_list", programId));
+    case TLaunchKind::Window:
+      OpenProgramWindow(programId);
+      return;
+  }
+}

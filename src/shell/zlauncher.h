@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+class Tfrm_zlstcomp;
+
+// The launcher: turns a program ID into a window. Every entry point of the
+// main menu (menu bar, tree, diagram, program box) goes through it.
+
+struct TLaunchContext {
+  // Progress texts ("Program P is executing...", "... is completed.").
+  std::function<void(const QString&)> status;
+  // The list configuration reused for every list program.
+  Tfrm_zlstcomp* listcomp = nullptr;
+};
+
+// Looks the program up, checks the user's rights (PgmFunkey, PgmFunList)
+// and opens its window modally. Throws zsub::UserError with the launcher's
+// messages, or the registry's class-not-found error.
+void LaunchProgram(const QString& programId, const TLaunchContext& context = {});
+
+// Creates the window registered as "Tfrm_" + programId (any case) and shows
+// it modally; returns its modal result.
+int OpenProgramWindow(const QString& programId);
+
+// Tests replace the opening of a registered window (after the lookup and
+// the rights check) with a function given the program ID.
+using OpenWindowHook = std::function<int(const QString& programId)>;
+OpenWindowHook SetOpenWindowHook(OpenWindowHook hook);  // returns the previous one
+class ScopedOpenWindowHook {
+ public:
+  explicit ScopedOpenWindowHook(OpenWindowHook hook) : previous_(SetOpenWindowHook(std::move(hook))) {}
+  ~ScopedOpenWindowHook() { SetOpenWindowHook(std::move(previous_)); }
+  ScopedOpenWindowHook(const ScopedOpenWindowHook&) = delete;
+  ScopedOpenWindowHook& operator=(const ScopedOpenWindowHook&) = delete;
+
+ private:
+  OpenWindowHook previous_;
+};
