@@ -4,8 +4,11 @@
 //
 //   bench_server [--benchmark_repetitions=N] [google benchmark options]
 //
+// KV_BENCH_FORCED_WRITES=1 keeps the database's synchronous writes.
+//
 // Ends with the server/direct ratios and the milliseconds added per request.
 #include <benchmark/benchmark.h>
+#include <ibase.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -37,6 +40,24 @@ const QString kWideSql = QStringLiteral("select * from BENCH_WIDE");
 
 [[noreturn]] void die(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
+// Every request is a transaction, and with forced writes each one waits for
+// a synchronous page write whose time depends only on the disk and its load.
+// Both sides pay it alike, so it is switched off here to leave what the
+// server itself adds.
+void WriteAsync(const KvDbConfig& cfg) {
+  const QByteArray file = cfg.database.toLocal8Bit();
+  const QByteArray user = cfg.user.isEmpty() ? QByteArray("SYSDBA") : cfg.user.toUtf8();
+  QByteArray dpb;
+  dpb.append(char(isc_dpb_version1));
+  dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+  dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(0));
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  if (isc_attach_database(status, 0, file.constData(), &db, short(dpb.size()), dpb.constData()))
+    die(QStringLiteral("cannot switch off forced writes"));
+  isc_detach_database(status, &db);
+}
+
 // A database holding only what the benchmarks read, a server over it and a
 // second, direct connection to the same file.
 struct Setup {
@@ -51,6 +72,7 @@ struct Setup {
     cfg = KvDbConfig::FromEnvironment(dir.path() + QStringLiteral("/bench.fdb"));
     QString err;
     if (!kvdb::CreateDatabase(cfg, true, &err)) die(err);
+    if (!qEnvironmentVariableIsSet("KV_BENCH_FORCED_WRITES")) WriteAsync(cfg);
     QSqlDatabase db;
     if (!kvdb::Open(cfg, direct, &db, &err)) die(err);
     const QString script = QStringLiteral(

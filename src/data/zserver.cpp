@@ -127,6 +127,9 @@ quint16 Tfrm_server::Port() const { return listener_.serverPort(); }
 
 void Tfrm_server::onNewConnection() {
   while (QTcpSocket* s = listener_.nextPendingConnection()) {
+    // Answers go out whole at once; the tail of a large one must not wait
+    // for an acknowledgement.
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto c = std::make_shared<KvClient>();
     c->idle.setSingleShot(true);
     c->idle.setInterval(opt_.idleTimeoutSec * 1000);
@@ -266,7 +269,9 @@ QByteArray Tfrm_server::Dispatch(const QByteArray& requestJson, KvClient& client
     const QJsonValue f = r.value(QLatin1String("fields"));
     if (!f.isArray()) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: fields"));
     QStringList fields;
-    for (const QJsonValue& v : f.toArray()) fields << (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
+    // Numbers become their shortest exact text (the default keeps six digits).
+    for (const QJsonValue& v : f.toArray())
+      fields << (v.isDouble() ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest) : v.toString());
     return answerJson(rpc_->Run(fields));
   }
   if (fn == QLatin1String("LOGIN")) {

@@ -282,6 +282,7 @@ TEST(ServerErrors, RpcMethodsAndFailureTexts) {
   const Case cases[] = {
       {{"SQUARE", "3", "4"}, 200, {QJsonArray{12}}, {}},
       {{"square", "1.5", "-2"}, 200, {QJsonArray{-3}}, {}},
+      {{"SQUARE", 1234567, 0.5}, 200, {QJsonArray{617283.5}}, {}},  // numbers, not only text
       {{"SQUARE", "3"}, 400, {}, prefix + "SQUARE in class RPC: List index out of bounds (1)"},
       {{"VALID", "ML_USR", "USERID", "USERID", "", "'"}, 400, {},
        prefix + "VALID in class RPC: List index out of bounds (5)"},
