@@ -199,9 +199,10 @@ void Tfrm_server::onReadyRead(QTcpSocket* s) {
 QByteArray Tfrm_server::Dispatch(const QByteArray& requestJson, KvClient& client) {
   QJsonParseError perr;
   const QJsonDocument doc = QJsonDocument::fromJson(requestJson, &perr);
-  if (perr.error != QJsonParseError::NoError || !doc.isObject())
+  if (perr.error != QJsonParseError::NoError)
     return fail(400, kverr::BadRequest,
                 QStringLiteral("The request is not a JSON object: %1").arg(perr.errorString()));
+  if (!doc.isObject()) return fail(400, kverr::BadRequest, QStringLiteral("The request is not a JSON object"));
   const QJsonObject r = doc.object();
   const QString fn = r.value(QLatin1String("function")).toString().trimmed().toUpper();
   if (fn.isEmpty()) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: function"));
