@@ -2,9 +2,11 @@
 // through the wire (client and server in one process, as the program runs
 // them) and directly on the embedded database.
 //
-//   bench_server [--benchmark_repetitions=N] [google benchmark options]
+//   bench_server [google benchmark options]
 //
 // KV_BENCH_FORCED_WRITES=1 keeps the database's synchronous writes.
+// TZ=:/etc/localtime spares the C library a look at the zone file for every
+// timestamp, which otherwise dominates fetching rows with timestamps.
 //
 // Ends with the server/direct ratios and the milliseconds added per request.
 #include <benchmark/benchmark.h>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "data/dbclient.h"
 #include "data/kvdatabase.h"
 #include "data/kvengine.h"
 #include "data/kvwireclient.h"
@@ -35,6 +38,7 @@
 namespace {
 
 constexpr int kWideRows = 100000;
+constexpr int kWideRuns = 10;  // single fetches, the fastest counts
 const QString kOneRowSql = QStringLiteral("select ID, CODE, NAME, AMOUNT, UPDATED from BENCH_ONE where ID = 1");
 const QString kWideSql = QStringLiteral("select * from BENCH_WIDE");
 
@@ -207,6 +211,23 @@ void Wide_ClientDecode(benchmark::State& st) {
   st.SetBytesProcessed(st.iterations() * g->wideAnswer.size());
 }
 
+// What a window's dataset does with the same answer: the request, the JSON
+// decode and the conversion of every value for the dataset's rows.
+void Wide_Dataset(benchmark::State& st) {
+  TdbOClientConnection conn;
+  conn.Server = QStringLiteral("127.0.0.1");
+  conn.Port = QString::number(g->server.Port());
+  conn.Secret = "bench-secret";
+  TdbOClientDataset ds;
+  ds.ClientConnection = &conn;
+  ds.SetSqlText(kWideSql);
+  for (auto _ : st) {
+    if (!ds.Open() || ds.RecordCount() != kWideRows) st.SkipWithError("dataset not filled");
+    ds.Close();
+  }
+  st.SetItemsProcessed(st.iterations() * kWideRows);
+}
+
 // Keeps the ordinary console output and remembers each benchmark's fastest
 // time per iteration over the repetitions: on a shared machine the fastest
 // run is the one least disturbed by other work.
@@ -230,24 +251,27 @@ void PrintSummary(const std::map<std::string, double>& t) {
     const auto it = t.find(name);
     return it == t.end() ? -1.0 : it->second * 1e3;
   };
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
   const double oneD = ms("OneRow_Direct"), oneS = ms("OneRow_Server"), oneR = ms("OneRow_ServerRaw");
   const double wideD = ms("Wide_Direct"), wideS = ms("Wide_Server"), wideR = ms("Wide_ServerRaw"),
-               dec = ms("Wide_ClientDecode");
+               enc = ms("Wide_ServerEncode"), dec = ms("Wide_ClientDecode");
   std::printf("\nSummary (server against direct, same run, fastest repetition of each)\n");
   if (oneD > 0 && oneS > 0) {
-    std::printf("  one-row select:   ratio %.2fx, added %.3f ms per request (aim: under 0.2 ms)\n", oneS / oneD,
-                oneS - oneD);
-    if (oneR > 0) std::printf("                    without the client's JSON decode: ratio %.2fx\n", oneR / oneD);
+    std::printf("  one-row select: ratio %.2fx, added %.3f ms per request (aim under 0.2 ms: %s)\n", oneS / oneD,
+                oneS - oneD, verdict(oneS - oneD < 0.2));
+    if (oneR > 0) std::printf("    of which the client's JSON decode: %.3f ms\n", oneS - oneR);
   }
   if (wideD > 0 && wideS > 0) {
-    std::printf("  %d rows x 10:  ratio %.2fx (aim: under 1.5x)\n", kWideRows, wideS / wideD);
-    if (wideR > 0) std::printf("                    without the client's JSON decode: ratio %.2fx\n", wideR / wideD);
-    const double enc = ms("Wide_ServerEncode");
-    if (enc > 0)
-      std::printf("                    server fetch and JSON encoding alone: %.2fx direct\n", enc / wideD);
-    if (dec > 0)
-      std::printf("                    client JSON decode alone: %.2fx direct, %.0f%% of the server path\n",
-                  dec / wideD, 100.0 * dec / wideS);
+    std::printf("  %d rows x 10: ratio %.2fx (aim under 1.5x: %s); parts, as multiples of direct:\n", kWideRows,
+                wideS / wideD, verdict(wideS / wideD < 1.5));
+    if (enc > 0) std::printf("    server fetch and JSON encoding   %.2fx\n", enc / wideD);
+    if (enc > 0 && wideR > 0) std::printf("    transfer                         %.2fx\n", (wideR - enc) / wideD);
+    if (wideR > 0) std::printf("    client decode and release        %.2fx\n", (wideS - wideR) / wideD);
+    if (dec > 0) std::printf("    (QJsonDocument::fromJson alone   %.2fx)\n", dec / wideD);
+    const double ds = ms("Wide_Dataset");
+    if (ds > 0)
+      std::printf("  the same rows into a client dataset (decode and value conversion included): %.2fx direct\n",
+                  ds / wideD);
   }
 }
 
@@ -270,10 +294,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("OneRow_Direct", OneRow_Direct)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("OneRow_Server", OneRow_Server)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("OneRow_ServerRaw", OneRow_ServerRaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark("Wide_Direct", Wide_Direct)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("Wide_Server", Wide_Server)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("Wide_ServerRaw", Wide_ServerRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("Wide_ServerEncode", Wide_ServerEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Wide_Direct", Wide_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
+    benchmark::RegisterBenchmark("Wide_Server", Wide_Server)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
+    benchmark::RegisterBenchmark("Wide_ServerRaw", Wide_ServerRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
+    benchmark::RegisterBenchmark("Wide_ServerEncode", Wide_ServerEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
+    benchmark::RegisterBenchmark("Wide_Dataset", Wide_Dataset)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
     benchmark::RegisterBenchmark("Wide_ClientDecode", Wide_ClientDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
