@@ -29,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "shell/kvprocess.h"
 #include "data/dbclient.h"
 #include "data/kvdatabase.h"
 #include "data/kvengine.h"
@@ -278,6 +279,7 @@ void PrintSummary(const std::map<std::string, double>& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kvprocess::FixTimeZone();
   QCoreApplication app(argc, argv);
   // Repeated and interleaved by default, so that both sides of a ratio meet
   // the same machine load; options given on the command line come later and win.

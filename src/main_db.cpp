@@ -6,9 +6,11 @@
 
 #include "data/kvdatabase.h"
 #include "data/kvsecret.h"
+#include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
 
 int main(int argc, char** argv) {
+  kvprocess::FixTimeZone();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kelvora-db"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));

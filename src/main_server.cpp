@@ -6,9 +6,11 @@
 
 #include "data/kvsecret.h"
 #include "data/zserver.h"
+#include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
 
 int main(int argc, char** argv) {
+  kvprocess::FixTimeZone();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kelvora-server"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));

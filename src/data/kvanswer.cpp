@@ -157,6 +157,16 @@ void AppendValue(QByteArray& out, const QVariant& v) {
       out.append('"');
       break;
     }
+    case QMetaType::QString: {
+      // A stored password hash never leaves the server, whatever alias or
+      // expression carries it.
+      const QString text = v.toString();
+      if (text.startsWith(QLatin1String("$argon2")))
+        out.append("null");
+      else
+        AppendString(out, text);
+      break;
+    }
     default: AppendString(out, v.toString());
   }
 }

@@ -14,6 +14,7 @@
 #include "data/zserver.h"
 #include "finance/dm_masterac.h"
 #include "shell/kvpaths.h"
+#include "shell/kvprocess.h"
 #include "shell/zlogin.h"
 #include "trading/dm_master1.h"
 
@@ -113,6 +114,7 @@ int Prepare(QApplication& app, QWidget** loginOut) {
       return PortInUse;
     }
   }
+
 
   // From here on the modules live as long as the application.
   zdmOwner.release()->setParent(&app);

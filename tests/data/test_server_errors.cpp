@@ -351,6 +351,15 @@ TEST(ServerErrors, StoredPasswordNeverLeaves) {
     ASSERT_FALSE(a["rows"].toArray().isEmpty());
     for (const QJsonValue& row : a["rows"].toArray()) EXPECT_TRUE(row.toArray()[at].isNull());
   }
+  // Renamed or wrapped in an expression, the hash is still held back.
+  for (const char* sql : {"select USERPASSWORD as P from ML_USR", "select trim(USERPASSWORD) from ML_USR",
+                          "select 'x' || USERPASSWORD from ML_USR where 1=0 union all "
+                          "select USERPASSWORD from ML_USR"}) {
+    SCOPED_TRACE(sql);
+    const QJsonObject a = t.client().request({{"function", "MetaSql"}, {"sql", sql}});
+    ASSERT_EQ(Status(a), 200) << Msg(a);
+    for (const QJsonValue& row : a["rows"].toArray()) EXPECT_TRUE(row.toArray()[0].isNull());
+  }
 }
 
 TEST(ServerErrors, ValuesKeepTheirForm) {

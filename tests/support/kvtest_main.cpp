@@ -2,9 +2,12 @@
 
 #include <QApplication>
 
+#include "shell/kvprocess.h"
+
 // Tests run with a real application object (offscreen), so servers, sockets
 // and windows work as in the program.
 int main(int argc, char** argv) {
+  kvprocess::FixTimeZone();
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
