@@ -132,8 +132,11 @@ KvAnswer KvSqlEngine::runSelect(const QString& sql, int packetSize, KvCursor* cu
       return f;
     }
     KvAnswer a;
-    if (!c.query->isSelect()) {
-      a.rowsAffected = c.query->numRowsAffected();
+    // QIBASE counts EXECUTE PROCEDURE as a select even without output
+    // columns, and fetching from it then crashes the driver.
+    const bool procedure = c.query->isSelect() && c.query->record().isEmpty();
+    if (!c.query->isSelect() || procedure) {
+      a.rowsAffected = procedure ? 0 : c.query->numRowsAffected();
       c.query.reset();
       return a;
     }
