@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
@@ -64,7 +65,17 @@ void TKvStatusBar::SetPanelText(int index, const QString& text) {
 }
 int TKvStatusBar::PanelWidth(int index) const { return Panel(index) ? Panel(index)->width() : 0; }
 void TKvStatusBar::SetPanelWidth(int index, int width) {
-  if (QLabel* l = Panel(index)) l->setFixedWidth(width);
+  QLabel* l = Panel(index);
+  if (!l) return;
+  l->setFixedWidth(width);
+  // The bar's inner row keeps the old width until it is told; a window
+  // narrowed before it is shown would otherwise be widened back on show.
+  std::function<void(QLayout*)> invalidate = [&](QLayout* lay) {
+    if (!lay) return;
+    lay->invalidate();
+    for (int i = 0; i < lay->count(); ++i) invalidate(lay->itemAt(i)->layout());
+  };
+  invalidate(layout());
 }
 QString TKvStatusBar::PanelName(int index) const { return Panel(index) ? Panel(index)->objectName() : QString(); }
 

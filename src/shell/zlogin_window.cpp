@@ -14,9 +14,12 @@ Tfrm_login::Tfrm_login(QWidget* parent) : Tfrm_zlogin(parent, QStringLiteral("LO
 
 void Tfrm_login::OpenMainMenu() { RunMainMenu(); }
 
-bool SystemDateFormatOk() {
-  return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).contains(QLatin1Char('/'));
+bool DateFormatUsesSlash(const QLocale& locale) {
+  if (locale.language() == QLocale::C) return true;
+  return locale.toString(QDate::currentDate(), QLocale::ShortFormat).contains(QLatin1Char('/'));
 }
+
+bool SystemDateFormatOk() { return DateFormatUsesSlash(QLocale::system()); }
 
 QWidget* CreateLoginWindow() {
   if (!SystemDateFormatOk()) {

@@ -9,5 +9,10 @@ class Tfrm_login : public Tfrm_zlogin {
   void OpenMainMenu() override;
 };
 
-// True when the system's short date format separates with "/".
+class QLocale;
+// True when the locale's short date format separates with "/". The C/POSIX
+// locale (no regional settings chosen) counts by its POSIX format %m/%d/%y,
+// not by the format Qt gives it.
+bool DateFormatUsesSlash(const QLocale& locale);
+// The same for the system's locale.
 bool SystemDateFormatOk();

@@ -79,6 +79,7 @@ TEST(LoginWindow, ControlsCaptionsAndDefaults) {
   QApplication::setActiveWindow(&w);
   QApplication::processEvents();
   EXPECT_EQ(QApplication::focusWidget(), w.EditPassword);
+  EXPECT_LT(w.width(), 600);  // narrowed status bar: a small window, not the program windows' width
 }
 
 TEST(LoginWindow, FocusStartsInUserBoxWithoutDefaults) {
@@ -346,4 +347,19 @@ TEST(LoginStatusWindow, EnglishSessionAndClosingWithoutOk) {
   EXPECT_EQ(captions, (QStringList{"User ID", "Last Login Date", "OK"}));
   EXPECT_TRUE(env.scalar("select LASTLOGINSTATUS from ML_USR where USERID='ADMIN'").isNull());
   EXPECT_EQ(w.menus, 1);
+}
+
+TEST(LoginWindow, DateFormatGuard) {
+  struct Case {
+    QLocale locale;
+    bool ok;
+  } cases[] = {
+      {QLocale(QLocale::Chinese, QLocale::China), true},
+      {QLocale(QLocale::English, QLocale::UnitedStates), true},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), true},
+      {QLocale(QLocale::German, QLocale::Germany), false},  // 13.12.26
+      {QLocale(QLocale::Swedish, QLocale::Sweden), false},  // 2026-12-13
+      {QLocale::c(), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DateFormatUsesSlash(c.locale), c.ok) << c.locale.name().toStdString();
 }
