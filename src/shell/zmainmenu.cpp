@@ -270,6 +270,8 @@ void Tfrm_zmainmenu::buildTree() {
       for (const TMenuEntry& third : second.children) new QTreeWidgetItem(n2, {TMenuRules::TreeCaption(third, 3)});
     }
   }
+  // The tree is the whole menu at a glance.
+  TrVFunctList->expandAll();
 }
 
 bool Tfrm_zmainmenu::RunProgram(const QString& programId) {
