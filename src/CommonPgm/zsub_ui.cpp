@@ -76,16 +76,16 @@ ShowMsgHook SetShowMsgHook(ShowMsgHook hook) {
 }
 
 int ShowMsg(const QString& text, int kind, const QString& language) {
-  const MsgBoxSpec spec = MsgBoxForKind(kind, language);
-  if (!spec.shown) return 0;
+  const MsgBoxSpec look = MsgBoxForKind(kind, language);
+  if (!look.shown) return 0;
   if (Hook()) return Hook()(text, kind);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return kind == 2 ? QMessageBox::No : QMessageBox::Yes;
   }
-  QMessageBox box(spec.icon, spec.title, text, spec.buttons);
-  box.setDefaultButton(spec.defaultButton);
-  box.setEscapeButton(spec.escapeButton);
+  QMessageBox box(look.icon, look.title, text, look.buttons);
+  box.setDefaultButton(look.defaultButton);
+  box.setEscapeButton(look.escapeButton);
   return box.exec();
 }
 

@@ -88,8 +88,8 @@ bool AskYesCancel(const QString& text, const QString& language) {
   zsub::ShowMsgHook hook = zsub::SetShowMsgHook({});
   zsub::SetShowMsgHook(hook);
   if (hook) return hook(text, 2) == QMessageBox::Yes;
-  const zsub::MsgBoxSpec spec = zsub::MsgBoxForKind(2, language);
-  QMessageBox box(spec.icon, spec.title, text, QMessageBox::Yes | QMessageBox::Cancel, QApplication::activeWindow());
+  const zsub::MsgBoxSpec look = zsub::MsgBoxForKind(2, language);
+  QMessageBox box(look.icon, look.title, text, QMessageBox::Yes | QMessageBox::Cancel, QApplication::activeWindow());
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Yes;
