@@ -1,5 +1,8 @@
 #include "CommonPgm/zsub_ui.h"
 
+#include <QLineEdit>
+#include <QValidator>
+
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_file.h"
 #include "CommonPgm/zsub_util.h"
@@ -90,6 +93,21 @@ int ShowMsg(const QString& text, int kind, const QString& language) {
 }
 
 // ---- Windows and cursor ----------------------------------------------------
+
+namespace {
+class UpperValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+}  // namespace
+
+void ForceUpperCase(QLineEdit* edit) {
+  if (edit) edit->setValidator(new UpperValidator(edit));
+}
 
 BusyCursor::BusyCursor() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {

@@ -56,6 +56,10 @@ class ScopedShowMsgHook {
 // ---- Windows and cursor ----------------------------------------------------
 
 // Hourglass cursor while it lives.
+// Letters typed into the box become capitals as they are typed (user IDs,
+// passwords and program IDs are upper case).
+void ForceUpperCase(QLineEdit* edit);
+
 class BusyCursor {
  public:
   BusyCursor();

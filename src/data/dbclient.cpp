@@ -499,17 +499,7 @@ TdbOClientDataset::Statement TdbOClientDataset::updateStatement(const Row& r) co
   }
   Statement st;
   if (sets.isEmpty()) return st;
-  for (const QString& k : KeyFieldNames) {
-    const int i = FieldIndex(k.trimmed());
-    if (i < 0) throw zsub::UserError(QStringLiteral("%1: Key field '%2' not found").arg(objectName(), k));
-    if (r.original[i].isNull()) {
-      where << fields_[i].name + QStringLiteral(" is null");
-    } else {
-      where << fields_[i].name + QStringLiteral(" = ?");
-      keyParams << r.original[i];
-    }
-  }
-  if (where.isEmpty()) throw zsub::UserError(QStringLiteral("%1: No key fields to write the row back").arg(objectName()));
+  where = keyCondition(r, &keyParams, "to write the row back");
   st.sql = QStringLiteral("update %1 set %2 where %3")
                .arg(ServerTableName, sets.join(QLatin1String(", ")), where.join(QLatin1String(" and ")));
   st.params = params + keyParams;
@@ -517,9 +507,8 @@ TdbOClientDataset::Statement TdbOClientDataset::updateStatement(const Row& r) co
   return st;
 }
 
-TdbOClientDataset::Statement TdbOClientDataset::deleteStatement(const Row& r) const {
+QStringList TdbOClientDataset::keyCondition(const Row& r, QVariantList* params, const char* purpose) const {
   QStringList where;
-  QVariantList params;
   for (const QString& k : KeyFieldNames) {
     const int i = FieldIndex(k.trimmed());
     if (i < 0) throw zsub::UserError(QStringLiteral("%1: Key field '%2' not found").arg(objectName(), k));
@@ -527,10 +516,17 @@ TdbOClientDataset::Statement TdbOClientDataset::deleteStatement(const Row& r) co
       where << fields_[i].name + QStringLiteral(" is null");
     } else {
       where << fields_[i].name + QStringLiteral(" = ?");
-      params << r.original[i];
+      *params << r.original[i];
     }
   }
-  if (where.isEmpty()) throw zsub::UserError(QStringLiteral("%1: No key fields to delete the row").arg(objectName()));
+  if (where.isEmpty())
+    throw zsub::UserError(QStringLiteral("%1: No key fields %2").arg(objectName(), QLatin1String(purpose)));
+  return where;
+}
+
+TdbOClientDataset::Statement TdbOClientDataset::deleteStatement(const Row& r) const {
+  QVariantList params;
+  const QStringList where = keyCondition(r, &params, "to delete the row");
   Statement st;
   st.sql = QStringLiteral("delete from %1 where %2").arg(ServerTableName, where.join(QLatin1String(" and ")));
   st.params = params;
@@ -571,22 +567,29 @@ void TdbOClientDataset::CancelUpdates() { pending_.clear(); }
 
 // ---------------------------------------------------------------- TQVClientDataset
 
-void TQVClientDataset::StampFromProperties() {
-  if (!ZUpdateDateTime.isValid() || ZUserCode.isEmpty()) return;
+void TdbOClientDataset::StampAuditColumns(const QDateTime& when, const QString& user) {
   auto set = [&](const char* f, const QVariant& v) {
-    if (HasField(QLatin1String(f))) SetFieldValue(QLatin1String(f), v);
+    try {
+      if (HasField(QLatin1String(f))) SetFieldValue(QLatin1String(f), v);
+    } catch (const zsub::UserError&) {
+    }
   };
-  set("LastUpdate", ZUpdateDateTime);
-  set("LastStaff", ZUserCode);
+  set("LastUpdate", when);
+  set("LastStaff", user);
   if (HasField(QStringLiteral("FirstUpdate")) && HasField(QStringLiteral("FirstStaff"))) {
     const bool inserting = State() == TDataSetState::dsInsert;
     const bool empty = FieldByName(QStringLiteral("FirstUpdate")).isNull() ||
                        FieldByName(QStringLiteral("FirstStaff")).toString().isEmpty();
     if (inserting || empty) {
-      set("FirstUpdate", ZUpdateDateTime);
-      set("FirstStaff", ZUserCode);
+      set("FirstUpdate", when);
+      set("FirstStaff", user);
     }
   }
+}
+
+void TQVClientDataset::StampFromProperties() {
+  if (!ZUpdateDateTime.isValid() || ZUserCode.isEmpty()) return;
+  StampAuditColumns(ZUpdateDateTime, ZUserCode);
 }
 
 void TQVClientDataset::doBeforePost() {

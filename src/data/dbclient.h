@@ -125,6 +125,11 @@ class TdbOClientDataset : public QObject {
   // current row stays on the same record. A pending edit is posted first.
   void ReorderRows(const QVector<int>& order);
 
+  // Stamps the audit columns of the current row: the last pair always, the
+  // first pair on insert or when either of it is empty. A missing column is
+  // skipped and a column that refuses the value is left alone.
+  void StampAuditColumns(const QDateTime& when, const QString& user);
+
   // Cached updates: pending statements are sent in one transaction.
   int ChangeCount() const { return pending_.size(); }
   bool ApplyUpdates();  // false (after OnDataDone) when the server refused; nothing is kept half-done
@@ -165,6 +170,8 @@ class TdbOClientDataset : public QObject {
   Statement insertStatement(const Row& r) const;
   Statement updateStatement(const Row& r) const;
   Statement deleteStatement(const Row& r) const;
+  // "KEY = ?" terms on the row's values as read (null keys as "is null").
+  QStringList keyCondition(const Row& r, QVariantList* params, const char* purpose) const;
   bool writeBack(const QVector<Statement>& st);
   bool isTableBound() const { return !ServerTableName.isEmpty(); }
 

@@ -60,25 +60,8 @@ void StampAudit(TdbOClientDataset* ds) {
   } catch (...) {
     now = QDateTime::currentDateTime();
   }
-  const QString user = MLglobal().UserCode();
-  auto set = [&](const char* f, const QVariant& v) {
-    try {
-      if (ds->HasField(QLatin1String(f))) ds->SetFieldValue(QLatin1String(f), v);
-    } catch (...) {
-    }
-  };
-  set("LastUpdate", now);
-  set("LastStaff", user);
   try {
-    if (ds->HasField(QStringLiteral("FirstUpdate")) && ds->HasField(QStringLiteral("FirstStaff"))) {
-      const bool inserting = ds->State() == TDataSetState::dsInsert;
-      const bool empty = ds->FieldByName(QStringLiteral("FirstUpdate")).isNull() ||
-                         ds->FieldByName(QStringLiteral("FirstStaff")).toString().isEmpty();
-      if (inserting || empty) {
-        set("FirstUpdate", now);
-        set("FirstStaff", user);
-      }
-    }
+    ds->StampAuditColumns(now, MLglobal().UserCode());
   } catch (...) {
   }
 }

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include "CommonPgm/zsub_error.h"
@@ -22,16 +21,6 @@ const KvTextTable kTexts = {
     {"lblPassword", "用户密码", "Password"},
     {"btn_ok", "登录", "Login"},
     {"btn_close", "关闭", "Close"},
-};
-
-// Typed letters become capitals as they are typed.
-class UpperValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
 };
 
 void restoreCursor() {
@@ -60,11 +49,11 @@ Tfrm_zlogin::Tfrm_zlogin(QWidget* parent, const QString& unitName) : Tfrm_zform(
 
   EditUser = new QLineEdit(area);
   EditUser->setObjectName(QStringLiteral("EditUser"));
-  EditUser->setValidator(new UpperValidator(EditUser));
+  zsub::ForceUpperCase(EditUser);
   EditUser->setMaxLength(10);
   EditPassword = new QLineEdit(area);
   EditPassword->setObjectName(QStringLiteral("EditPassword"));
-  EditPassword->setValidator(new UpperValidator(EditPassword));
+  zsub::ForceUpperCase(EditPassword);
   EditPassword->setEchoMode(QLineEdit::Password);
   // The platform may draw another bullet; the mask is the asterisk.
   EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));

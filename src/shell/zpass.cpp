@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include "CommonPgm/zsub_error.h"
@@ -29,14 +28,6 @@ const KvTextTable kTexts = {
     {"done", "新密码设置成功,下次登录请用新密码!", "新密码设置成功,下次登录请用新密码!"},
 };
 
-class UpperValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
 }  // namespace
 
 Tfrm_zpass::Tfrm_zpass(QWidget* parent) : Tfrm_zform(parent, QStringLiteral("ZPASS")) {
@@ -52,7 +43,7 @@ Tfrm_zpass::Tfrm_zpass(QWidget* parent) : Tfrm_zform(parent, QStringLiteral("ZPA
     e->setObjectName(QLatin1String(edit));
     e->setEchoMode(QLineEdit::Password);
     e->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    e->setValidator(new UpperValidator(e));
+    zsub::ForceUpperCase(e);
     e->setMaxLength(10);
     l->setBuddy(e);
     const int r = grid->rowCount();
