@@ -88,9 +88,14 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
   while (true) {
     if (!c.pending) {
       if (!q.next()) {
+        // A selectable procedure runs while its rows are fetched, so the end
+        // of the rows may be a failure (an update conflict, say): report it
+        // instead of answering with the rows so far.
+        const QSqlError err = q.lastError();
         c.pending = false;
         a.more = false;
         c.query.reset();  // ends the read transaction
+        if (err.isValid()) a = KvAnswer::Fail(500, kverr::Database, errorText(err));
         return;
       }
     }
