@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-qpa-plugins libqt6svg6
   firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
-  libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev libqt6sql6-sqlite
+  libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev libsodium-dev libsqlite3-dev libqt6sql6-sqlite
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 xvfb xauth fonts-wqy-microhei
 )

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "data/kvdatabase.h"
+#include "data/server/kvdatabase.h"
 #include "data/kvsecret.h"
 #include "shell/kvprocess.h"
 #include "shell/kvpaths.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "data/kvsecret.h"
-#include "data/zserver.h"
+#include "data/server/zserver.h"
 #include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
 

@@ -11,7 +11,7 @@
 #include "CommonPgm/zsub_ui.h"
 #include "data/kvsecret.h"
 #include "data/zdm_master.h"
-#include "data/zserver.h"
+#include "data/server/zserver.h"
 #include "finance/dm_masterac.h"
 #include "shell/kvpaths.h"
 #include "shell/kvprocess.h"

@@ -1,4 +1,4 @@
-#include "data/kvanswer.h"
+#include "data/server/kvanswer.h"
 
 #include <QDate>
 #include <QDateTime>

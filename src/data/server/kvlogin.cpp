@@ -1,4 +1,4 @@
-#include "data/kvlogin.h"
+#include "data/server/kvlogin.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 
 #include "CommonPgm/zpassword.h"
-#include "data/kvengine.h"
+#include "data/server/kvengine.h"
 #include "data/kvsql.h"
 
 namespace {

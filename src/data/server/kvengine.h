@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "data/kvanswer.h"
+#include "data/server/kvanswer.h"
 
 // Error codes carried in answers besides status. The client treats 501 as a
 // failure that needs no message box.

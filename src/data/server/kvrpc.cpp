@@ -1,4 +1,4 @@
-#include "data/kvrpc.h"
+#include "data/server/kvrpc.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 #include <stdexcept>
 
-#include "data/kvengine.h"
+#include "data/server/kvengine.h"
 #include "data/kvsql.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "data/kvengine.h"
+#include "data/server/kvengine.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include "data/kvdatabase.h"
+#include "data/server/kvdatabase.h"
 #include "data/kvsql.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "data/kvanswer.h"
+#include "data/server/kvanswer.h"
 
 class KvSqlEngine;
 

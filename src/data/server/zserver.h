@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "data/kvdatabase.h"
-#include "data/kvengine.h"
+#include "data/server/kvdatabase.h"
+#include "data/server/kvengine.h"
 
 class TServerObjectRPC;
 

@@ -1,4 +1,4 @@
-#include "data/kvdatabase.h"
+#include "data/server/kvdatabase.h"
 
 #include <ibase.h>
 

@@ -1,4 +1,4 @@
-#include "data/zserver.h"
+#include "data/server/zserver.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,8 +13,8 @@
 #include <sys/socket.h>
 #endif
 
-#include "data/kvlogin.h"
-#include "data/kvrpc.h"
+#include "data/server/kvlogin.h"
+#include "data/server/kvrpc.h"
 
 namespace {
 
