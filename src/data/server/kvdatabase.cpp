@@ -22,11 +22,10 @@ KvDbConfig KvDbConfig::FromEnvironment(const QString& database) {
 }
 
 bool KvDbConfig::isRemote() const {
-  // "C:/x" style names do not occur here; a colon before the first slash
-  // means host:path.
-  const int colon = database.indexOf(':');
-  const int slash = database.indexOf('/');
-  return colon > 0 && (slash < 0 || colon < slash);
+  // "C:/x" style names do not occur here: "host:path" or "host/port:path"
+  // (at most one slash before the first colon, and not leading) is a server.
+  static const QRegularExpression remote(QStringLiteral("^[^/:]+(/[^/:]+)?:"));
+  return remote.match(database).hasMatch();
 }
 
 namespace kvdb {
