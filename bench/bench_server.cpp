@@ -31,10 +31,10 @@
 
 #include "shell/kvprocess.h"
 #include "data/dbclient.h"
-#include "data/kvdatabase.h"
-#include "data/kvengine.h"
+#include "data/server/kvdatabase.h"
+#include "data/server/kvengine.h"
 #include "data/kvwireclient.h"
-#include "data/zserver.h"
+#include "data/server/zserver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <thread>
 
-#include "data/kvengine.h"
+#include "data/server/kvengine.h"
 #include "kvtest.h"
 
 // Two clients drawing numbers and keys at the same moment, each through an
