@@ -78,6 +78,12 @@ struct Setup {
     QString err;
     if (!kvdb::CreateDatabase(cfg, true, &err)) die(err);
     if (!qEnvironmentVariableIsSet("KV_BENCH_FORCED_WRITES")) WriteAsync(cfg);
+    // The full schema: requests other than the login's own need a logged-in connection.
+    kvdb::InitOptions init;
+    init.scriptsFolder = QStringLiteral(KV_SOURCE_DB_DIR);
+    init.version = QStringLiteral(KV_VERSION);
+    init.supervisorPassword = init.adminPassword = QStringLiteral("SUPERVISOR");
+    if (!kvdb::InitDatabase(cfg, init, &err)) die(err);
     QSqlDatabase db;
     if (!kvdb::Open(cfg, direct, &db, &err)) die(err);
     const QString script = QStringLiteral(
@@ -95,8 +101,11 @@ struct Setup {
         "      'Some remark text for the row ' || :i);\n"
         "    i = i + 1;\n"
         "  end\n"
-        "end^\n");
-    if (!kvdb::RunScript(db, script.arg(kWideRows), &err)) die(err);
+        "end^\n"
+        "set term ;^\n"
+        "grant select on BENCH_ONE to user %2;\n"
+        "grant select on BENCH_WIDE to user %2;\n");
+    if (!kvdb::RunScript(db, script.arg(kWideRows).arg(KvDbConfig::RequestPath(cfg).user), &err)) die(err);
 
     KvServerOptions opt;
     opt.db = cfg;
@@ -105,6 +114,10 @@ struct Setup {
     Tfrm_server::StartError why;
     if (!server.Start(opt, &why, &err)) die(err);
     client.setEndpoint(QStringLiteral("127.0.0.1"), server.Port(), opt.secret);
+    const QJsonObject login = client.request(
+        {{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "SUPERVISOR"}});
+    if (login.value("outcome").toString() != "OK") die("login: " + login.value("message").toString());
+    client.setSession(login.value("session").toString().toLatin1());
 
     // Both paths must see the same rows before anything is timed.
     const QJsonObject one = client.request(metaSql(kOneRowSql));
@@ -219,6 +232,7 @@ void Wide_Dataset(benchmark::State& st) {
   conn.Server = QStringLiteral("127.0.0.1");
   conn.Port = QString::number(g->server.Port());
   conn.Secret = "bench-secret";
+  conn.Session = g->client.session();
   TdbOClientDataset ds;
   ds.ClientConnection = &conn;
   ds.SetSqlText(kWideSql);
