@@ -1,13 +1,21 @@
 #include "data/server/kvengine.h"
 
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDriver>
 #include <QThread>
 
-#include "data/server/kvdatabase.h"
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 #include "data/kvsql.h"
+#include "data/server/kvdatabase.h"
+
+using kvengine_detail::Column;
+using kvengine_detail::Select;
 
 namespace {
 
@@ -16,38 +24,357 @@ bool isSecretColumn(const QString& name) {
   return name.compare(QLatin1String("USERPASSWORD"), Qt::CaseInsensitive) == 0;
 }
 
-QString errorText(const QSqlError& e) {
-  QString t = e.databaseText().trimmed();
-  if (t.isEmpty()) t = e.text().trimmed();
-  return t;
-}
-
 constexpr int kMaxAttempts = 5;
 
+// Firebird answers a lock wait that timed out as it answers one whose
+// holder committed meanwhile: "deadlock - update conflicts with concurrent
+// update". Only the latter is worth another try (the row is free now); an
+// attempt that waited the whole lock timeout is not repeated, so a row held
+// for long fails after one timeout rather than after five.
+bool retryable(const KvAnswer& a) { return !a.ok() && kvdb::IsConflict(a.message); }
+
+// ---- writing values straight from the descriptor buffers ----------------
+
+void appendInt(QByteArray& out, qint64 v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr - buf);
+}
+
+void appendDouble(QByteArray& out, double d) {
+  if (!std::isfinite(d)) {
+    out.append("null", 4);
+    return;
+  }
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, r.ptr - buf);
+}
+
+// Text from the database (UTF-8) as a JSON string; the same escapes as
+// kvjson::AppendString. A stored password hash is held back as null,
+// whatever alias or expression carries it.
+void appendText(QByteArray& out, const char* s, qsizetype n) {
+  if (n >= 7 && std::memcmp(s, "$argon2", 7) == 0) {
+    out.append("null", 4);
+    return;
+  }
+  const char* const end = s + n;
+  for (const char* p = s; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) {
+      // Not plain ASCII: checked through QString, so that bytes that are
+      // not UTF-8 turn into replacement characters as they always did.
+      kvjson::AppendString(out, QString::fromUtf8(s, n));
+      return;
+    }
+  }
+  out.append('"');
+  const char* run = s;
+  for (const char* p = s; p < end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(run, p - run);
+    run = p + 1;
+    switch (c) {
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      default: {
+        static const char hex[] = "0123456789abcdef";
+        const char e[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.append(e, 6);
+      }
+    }
+  }
+  out.append(run, end - run);
+  out.append('"');
+}
+
+char* digits(char* p, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = char('0' + value % 10);
+    value /= 10;
+  }
+  return p + width;
+}
+
+// Days since 1858-11-17 as "yyyy-MM-dd" (proleptic Gregorian, as QDate).
+char* putDate(char* p, ISC_DATE days) {
+  qint64 z = qint64(days) - 40587 + 719468;  // to days since 0000-03-01
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const qint64 doe = z - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  const unsigned d = unsigned(doy - (153 * mp + 2) / 5 + 1);
+  const unsigned m = unsigned(mp < 10 ? mp + 3 : mp - 9);
+  const qint64 y = yoe + era * 400 + (m <= 2);
+  p = digits(p, unsigned(std::clamp<qint64>(y, 0, 9999)), 4);
+  *p++ = '-';
+  p = digits(p, m, 2);
+  *p++ = '-';
+  return digits(p, d, 2);
+}
+
+// Ten-thousandths of a second since midnight as "HH:mm:ss.zzz".
+char* putTime(char* p, ISC_TIME t) {
+  const unsigned ms = unsigned(t / 10) % 86400000u;
+  p = digits(p, ms / 3600000, 2);
+  *p++ = ':';
+  p = digits(p, ms / 60000 % 60, 2);
+  *p++ = ':';
+  p = digits(p, ms / 1000 % 60, 2);
+  *p++ = '.';
+  return digits(p, ms % 1000, 3);
+}
+
+template <typename T>
+T load(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+QString varText(const XSQLVAR& v) {
+  if ((v.sqltype & 1) && *v.sqlind) return {};
+  switch (v.sqltype & ~1) {
+    case SQL_VARYING: return QString::fromUtf8(v.sqldata + 2, load<short>(v.sqldata));
+    case SQL_TEXT: return QString::fromUtf8(v.sqldata, v.sqllen);
+    default: return {};
+  }
+}
+
+qint64 varInt(const XSQLVAR& v) {
+  if ((v.sqltype & 1) && *v.sqlind) return 0;
+  switch (v.sqltype & ~1) {
+    case SQL_SHORT: return load<short>(v.sqldata);
+    case SQL_LONG: return load<qint32>(v.sqldata);
+    case SQL_INT64: return load<qint64>(v.sqldata);
+    default: return 0;
+  }
+}
+
+// Runs a small statement and hands each row to f; false with st set or
+// *error filled when it fails.
 template <typename F>
-KvAnswer withRetry(F&& attempt) {
+bool eachRow(kvfb::Transaction& tr, const char* sql, const QVariantList& params, kvfb::Status& st, QString* error,
+             F&& f) {
+  kvfb::Statement s;
+  if (!s.Prepare(tr, QByteArray(sql), st) || !s.Bind(tr, params, st, error) || !s.Execute(tr, st)) {
+    if (st.failed()) *error = st.text();
+    return false;
+  }
+  int r;
+  while ((r = s.Fetch(st)) == 1) f(s);
+  if (r < 0) *error = st.text();
+  return r == 0;
+}
+
+// The SQL text without string literals and comments, as upper-case words.
+QStringList words(const QString& sql) {
+  QStringList out;
+  const int n = sql.size();
+  for (int i = 0; i < n;) {
+    const QChar c = sql[i];
+    if (c == '\'') {
+      for (++i; i < n; ++i)
+        if (sql[i] == '\'') {
+          if (i + 1 < n && sql[i + 1] == '\'') ++i;
+          else break;
+        }
+      ++i;
+    } else if (c == '"') {
+      const int end = sql.indexOf('"', i + 1);
+      out << sql.mid(i + 1, (end < 0 ? n : end) - i - 1);
+      i = end < 0 ? n : end + 1;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else if (c.isLetter() || c == '_') {
+      const int start = i;
+      while (i < n && (sql[i].isLetterOrNumber() || sql[i] == '_' || sql[i] == '$')) ++i;
+      out << sql.mid(start, i - start).toUpper();
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+KvAnswer answerFromJson(const QByteArray& json) {
+  const QJsonObject o = QJsonDocument::fromJson(json).object();
   KvAnswer a;
-  for (int i = 1; i <= kMaxAttempts; ++i) {
-    a = attempt();
-    if (a.ok() || !kvdb::IsConflict(a.message) || i == kMaxAttempts) break;
-    QThread::msleep(10 * i);
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    const QString k = it.key();
+    if (k == QLatin1String("status")) a.status = it->toInt();
+    else if (k == QLatin1String("error")) a.error = it->toInt();
+    else if (k == QLatin1String("message")) a.message = it->toString();
+    else if (k == QLatin1String("more")) a.more = it->toBool();
+    else if (k == QLatin1String("rowsAffected")) a.rowsAffected = qint64(it->toDouble());
+    else if (k == QLatin1String("columns")) {
+      for (const QJsonValue& c : it->toArray()) {
+        const QJsonObject co = c.toObject();
+        a.columns.push_back({co.value(QLatin1String("name")).toString(), co.value(QLatin1String("type")).toString(),
+                             co.value(QLatin1String("size")).toInt()});
+      }
+    } else if (k == QLatin1String("rows")) {
+      for (const QJsonValue& r : it->toArray()) a.addRow(r.toArray().toVariantList());
+    } else {
+      a.extra.insert(k, *it);
+    }
   }
   return a;
 }
 
 }  // namespace
 
-bool KvSqlEngine::isMemo(const QSqlField& f) {
-  if (!memoLoaded_) {
-    memoLoaded_ = true;
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("select trim(rf.RDB$RELATION_NAME) || '.' || trim(rf.RDB$FIELD_NAME) "
-                              "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                              "where f.RDB$FIELD_TYPE = 261 and f.RDB$FIELD_SUB_TYPE = 1")))
-      while (q.next()) memoColumns_.insert(q.value(0).toString());
+Select::~Select() {
+  if (tr.active() && tr.mode() == kvfb::TxMode::ReadWrite) {
+    stmt.CloseCursor();
+    kvfb::Status st;
+    if (!tr.Commit(st)) tr.Rollback();
   }
+}
+
+// Marks the engine busy for CancelRunning while a public call runs.
+struct RunScope {
+  KvSqlEngine& e;
+  explicit RunScope(KvSqlEngine& engine) : e(engine) { e.beginRun(); }
+  ~RunScope() { e.endRun(); }
+};
+
+KvSqlEngine::KvSqlEngine(QSqlDatabase db) : db_(std::move(db)) {}
+
+KvSqlEngine::~KvSqlEngine() = default;
+
+isc_db_handle KvSqlEngine::handle() const {
+  const QSqlDriver* d = db_.driver();
+  if (!d || !db_.isOpen()) return 0;
+  const QVariant v = d->handle();
+  if (v.isValid() && (qstrcmp(v.typeName(), "isc_db_handle") == 0 || v.metaType() == QMetaType::fromType<isc_db_handle>()))
+    return *static_cast<const isc_db_handle*>(v.constData());
+  return 0;
+}
+
+void KvSqlEngine::beginRun() {
+  std::lock_guard<std::mutex> lock(runMutex_);
+  if (running_++ == 0) {
+    runningDb_ = handle();
+    cancelSent_ = false;
+    cancelRequested_ = false;
+  }
+}
+
+void KvSqlEngine::endRun() {
+  bool sent = false;
+  isc_db_handle db = 0;
+  {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    if (--running_ > 0) return;
+    sent = cancelSent_;
+    db = runningDb_;
+    cancelSent_ = false;
+    runningDb_ = 0;
+  }
+  // A cancel that arrived after the last statement would hit the next
+  // request: withdraw it.
+  if (sent && db) {
+    ISC_STATUS_ARRAY st{};
+    fb_cancel_operation(st, &db, fb_cancel_disable);
+    fb_cancel_operation(st, &db, fb_cancel_enable);
+  }
+}
+
+void KvSqlEngine::CancelRunning() {
+  std::lock_guard<std::mutex> lock(runMutex_);
+  if (running_ == 0 || !runningDb_) return;
+  cancelRequested_ = true;
+  cancelSent_ = true;
+  ISC_STATUS_ARRAY st{};
+  isc_db_handle db = runningDb_;
+  fb_cancel_operation(st, &db, fb_cancel_raise);
+}
+
+KvAnswer KvSqlEngine::fail(const kvfb::Status& st) {
+  return KvAnswer::Fail(500, kverr::Database, st.text());
+}
+
+// Runs the attempt again after a conflict (or when it asks for another go
+// through *again), but never after a cancel or a lock wait that timed out.
+template <typename F>
+static KvAnswer withRetry(const std::atomic<bool>& cancelled, int lockTimeoutSec, F&& attempt,
+                          bool* again = nullptr) {
+  KvAnswer a;
+  QElapsedTimer t;
+  for (int i = 1; i <= kMaxAttempts; ++i) {
+    t.start();
+    a = attempt();
+    const bool more = again && *again;
+    if (again) *again = false;
+    if (more) continue;
+    const bool timedOut = lockTimeoutSec > 0 && t.elapsed() >= lockTimeoutSec * 1000 - 50;
+    if (!retryable(a) || timedOut || cancelled.load() || i == kMaxAttempts) break;
+    QThread::msleep(10 * i);
+  }
+  return a;
+}
+
+// ---- catalog --------------------------------------------------------------
+
+void KvSqlEngine::loadCatalog() {
+  if (catalogLoaded_) return;
+  catalogLoaded_ = true;
+  memoColumns_.clear();
+  routines_.clear();
+  scaled_.clear();
+  kvfb::Transaction tr;
+  kvfb::Status st;
+  QString err;
+  if (!tr.Start(handle(), kvfb::TxMode::ReadOnly, 0, st)) return;
+  eachRow(tr,
+          "select trim(rf.RDB$RELATION_NAME) || '.' || trim(rf.RDB$FIELD_NAME) "
+          "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+          "where f.RDB$FIELD_TYPE = 261 and f.RDB$FIELD_SUB_TYPE = 1",
+          {}, st, &err, [&](const kvfb::Statement& s) { memoColumns_.insert(varText(s.column(0))); });
+  eachRow(tr,
+          "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES union "
+          "select trim(RDB$FUNCTION_NAME) from RDB$FUNCTIONS",
+          {}, st, &err, [&](const kvfb::Statement& s) { routines_.insert(varText(s.column(0))); });
+  // Views reading procedures or functions, however deep.
+  QList<QPair<QString, QString>> uses;
+  eachRow(tr,
+          "select trim(RDB$DEPENDENT_NAME), trim(RDB$DEPENDED_ON_NAME) from RDB$DEPENDENCIES "
+          "where RDB$DEPENDENT_TYPE = 1",
+          {}, st, &err,
+          [&](const kvfb::Statement& s) { uses.append({varText(s.column(0)), varText(s.column(1))}); });
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& u : uses)
+      if (!routines_.contains(u.first) && routines_.contains(u.second)) {
+        routines_.insert(u.first);
+        grew = true;
+      }
+  }
+}
+
+bool KvSqlEngine::isMemo(const QSqlField& f) {
+  loadCatalog();
   return memoColumns_.contains(f.tableName().trimmed().toUpper() + QLatin1Char('.') + f.name().toUpper());
+}
+
+// A select runs read-only when nothing it reads can write: a plain select
+// (not FOR UPDATE / WITH LOCK) naming no procedure, function or view over
+// one. Selectable procedures that draw numbers are selects too, so anything
+// that names one runs read-write.
+bool KvSqlEngine::readOnlySafe(const QString& sql) {
+  loadCatalog();
+  for (const QString& w : words(sql))
+    if (routines_.contains(w)) return false;
+  return true;
 }
 
 int KvSqlEngine::CharSize(const QSqlField& f) {
@@ -80,22 +407,123 @@ QString KvSqlEngine::TypeName(const QSqlField& f) {
   }
 }
 
+// The column as the QIBASE driver described it, so that names, kinds and
+// sizes stay what clients have always been answered.
+QSqlField KvSqlEngine::fieldOf(kvfb::Transaction& tr, const XSQLVAR& v) {
+  const bool hasScale = v.sqlscale < 0;
+  QMetaType::Type t;
+  switch (v.sqltype & ~1) {
+    case SQL_VARYING:
+    case SQL_TEXT: t = QMetaType::QString; break;
+    case SQL_LONG:
+    case SQL_SHORT: t = hasScale ? QMetaType::Double : QMetaType::Int; break;
+    case SQL_INT64: t = hasScale ? QMetaType::Double : QMetaType::LongLong; break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: t = QMetaType::Double; break;
+    case SQL_TIMESTAMP: t = QMetaType::QDateTime; break;
+    case SQL_TYPE_TIME: t = QMetaType::QTime; break;
+    case SQL_TYPE_DATE: t = QMetaType::QDate; break;
+    case SQL_ARRAY: t = QMetaType::QVariantList; break;
+    case SQL_BLOB: t = QMetaType::QByteArray; break;
+    case SQL_BOOLEAN: t = QMetaType::Bool; break;
+    default: t = QMetaType::UnknownType;
+  }
+  const QString rel = QString::fromLatin1(v.relname, v.relname_length);
+  QSqlField f(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(), QMetaType(t), rel);
+  f.setLength(v.sqllen);
+  f.setPrecision(qAbs(v.sqlscale));
+  if (hasScale) {
+    // A table column's size is its declared precision.
+    const QString sqlName = QString::fromLatin1(v.sqlname, v.sqlname_length);
+    const QString key = rel + QLatin1Char('\n') + sqlName;
+    auto it = scaled_.find(key);
+    if (it == scaled_.end()) {
+      QPair<int, int> found{-1, 0};
+      kvfb::Status st;
+      QString err;
+      eachRow(tr,
+              "select b.RDB$FIELD_PRECISION, b.RDB$FIELD_SCALE from RDB$RELATION_FIELDS a, RDB$FIELDS b "
+              "where b.RDB$FIELD_NAME = a.RDB$FIELD_SOURCE and a.RDB$RELATION_NAME = ? and a.RDB$FIELD_NAME = ?",
+              {rel, sqlName}, st, &err, [&](const kvfb::Statement& s) {
+                if (found.first < 0) found = {int(varInt(s.column(0))), int(qAbs(varInt(s.column(1))))};
+              });
+      it = scaled_.insert(key, found);
+    }
+    if (it->first >= 0) {
+      f.setLength(it->first);
+      f.setPrecision(it->second);
+    }
+  }
+  return f;
+}
+
+bool KvSqlEngine::describe(kvfb::Transaction& tr, const kvfb::Statement& st, KvCursor& c, QString*) {
+  const int n = st.columnCount();
+  c.columns.clear();
+  c.kinds.clear();
+  c.columns.reserve(n);
+  c.kinds.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const XSQLVAR& v = st.column(i);
+    const QSqlField f = fieldOf(tr, v);
+    c.columns.push_back({f.name(), TypeName(f), CharSize(f)});
+    Column k;
+    switch (v.sqltype & ~1) {
+      case SQL_TEXT: k.kind = Column::Text; break;
+      case SQL_VARYING: k.kind = Column::Varying; break;
+      case SQL_SHORT: k.kind = Column::Short; break;
+      case SQL_LONG: k.kind = Column::Long; break;
+      case SQL_INT64: k.kind = Column::Int64; break;
+      case SQL_FLOAT: k.kind = Column::Float; break;
+      case SQL_DOUBLE: k.kind = Column::Double; break;
+      case SQL_TYPE_DATE: k.kind = Column::Date; break;
+      case SQL_TYPE_TIME: k.kind = Column::Time; break;
+      case SQL_TIMESTAMP: k.kind = Column::Timestamp; break;
+      case SQL_BOOLEAN: k.kind = Column::Boolean; break;
+      case SQL_BLOB: k.kind = c.columns.back().type == QLatin1String("ftmemo") ? Column::Memo : Column::Blob; break;
+      default: k.kind = Column::Null;
+    }
+    if (v.sqlscale < 0 && (k.kind == Column::Short || k.kind == Column::Long || k.kind == Column::Int64)) {
+      // Divided by an exact power of ten: the nearest double to the decimal.
+      k.divisor = std::pow(10.0, -v.sqlscale);
+      k.kind = Column::Scaled;
+    }
+    if (isSecretColumn(f.name())) k.kind = Column::Null;
+    c.kinds.push_back(k);
+  }
+  return true;
+}
+
+// ---- selects --------------------------------------------------------------
+
 void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
-  QSqlQuery& q = *c.query;
-  const int n = c.columns.size();
+  Select& q = *c.query;
+  const int n = c.kinds.size();
+  const Column* kinds = c.kinds.constData();
   QByteArray& out = a.rowsJson();
   int sent = 0;
+  kvfb::Status st;
+  QByteArray blob;
   while (true) {
     if (!c.pending) {
-      if (!q.next()) {
+      const int r = q.stmt.Fetch(st);
+      if (r != 1) {
         // A selectable procedure runs while its rows are fetched, so the end
         // of the rows may be a failure (an update conflict, say): report it
         // instead of answering with the rows so far.
-        const QSqlError err = q.lastError();
         c.pending = false;
         a.more = false;
-        c.query.reset();  // ends the read transaction
-        if (err.isValid()) a = KvAnswer::Fail(500, kverr::Database, errorText(err));
+        if (r < 0) {
+          q.tr.Rollback();
+          a = fail(st);
+        } else {
+          q.stmt.CloseCursor();
+          if (!q.tr.Commit(st)) {
+            q.tr.Rollback();
+            a = fail(st);
+          }
+        }
+        c.query.reset();
         return;
       }
     }
@@ -109,13 +537,75 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
     out.append('[');
     for (int i = 0; i < n; ++i) {
       if (i) out.append(',');
-      if (c.masked[i]) {
-        out.append("null");
-      } else if (c.memo[i]) {
-        const QVariant v = q.value(i);  // a null memo stays null, not ""
-        kvjson::AppendValue(out, v.isNull() ? v : QVariant(QString::fromUtf8(v.toByteArray())));
-      } else {
-        kvjson::AppendValue(out, q.value(i));
+      const Column& k = kinds[i];
+      const XSQLVAR& v = q.stmt.column(i);
+      if (k.kind == Column::Null || ((v.sqltype & 1) && *v.sqlind)) {
+        out.append("null", 4);
+        continue;
+      }
+      const char* d = v.sqldata;
+      switch (k.kind) {
+        case Column::Text: appendText(out, d, v.sqllen); break;
+        case Column::Varying: appendText(out, d + 2, load<unsigned short>(d)); break;
+        case Column::Short: appendInt(out, load<short>(d)); break;
+        case Column::Long: appendInt(out, load<qint32>(d)); break;
+        case Column::Int64: appendInt(out, load<qint64>(d)); break;
+        case Column::Scaled: {
+          const qint64 x = v.sqllen == 2 ? load<short>(d) : v.sqllen == 4 ? load<qint32>(d) : load<qint64>(d);
+          appendDouble(out, double(x) / k.divisor);
+          break;
+        }
+        case Column::Float: appendDouble(out, double(load<float>(d))); break;
+        case Column::Double: appendDouble(out, load<double>(d)); break;
+        case Column::Date: {
+          char buf[16];
+          char* p = buf;
+          *p++ = '"';
+          p = putDate(p, load<ISC_DATE>(d));
+          *p++ = '"';
+          out.append(buf, p - buf);
+          break;
+        }
+        case Column::Time: {
+          char buf[16];
+          char* p = buf;
+          *p++ = '"';
+          p = putTime(p, load<ISC_TIME>(d));
+          *p++ = '"';
+          out.append(buf, p - buf);
+          break;
+        }
+        case Column::Timestamp: {
+          const auto ts = load<ISC_TIMESTAMP>(d);
+          char buf[32];
+          char* p = buf;
+          *p++ = '"';
+          p = putDate(p, ts.timestamp_date);
+          *p++ = 'T';
+          p = putTime(p, ts.timestamp_time);
+          *p++ = '"';
+          out.append(buf, p - buf);
+          break;
+        }
+        case Column::Boolean: out.append(*d ? "true" : "false"); break;
+        case Column::Memo:
+        case Column::Blob: {
+          if (!kvfb::ReadBlob(q.tr, load<ISC_QUAD>(d), &blob, st)) {
+            q.tr.Rollback();
+            a = fail(st);
+            c.query.reset();
+            return;
+          }
+          if (k.kind == Column::Memo) {
+            appendText(out, blob.constData(), blob.size());
+          } else {
+            out.append('"');
+            out.append(blob.toBase64());
+            out.append('"');
+          }
+          break;
+        }
+        case Column::Null: break;
       }
     }
     out.append(']');
@@ -125,108 +615,66 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
 }
 
 KvAnswer KvSqlEngine::runSelect(const QString& sql, int packetSize, KvCursor* cursor) {
-  return withRetry([&]() -> KvAnswer {
+  const QByteArray text = sql.toUtf8();
+  bool forceWrite = false, again = false;
+  return withRetry(
+      cancelRequested_, lockTimeoutSec_, [&]() -> KvAnswer {
     KvCursor local;
     KvCursor& c = (packetSize > 0 && cursor) ? *cursor : local;
     c = KvCursor{};
-    c.query = std::make_unique<QSqlQuery>(db_);
-    c.query->setForwardOnly(true);
-    if (!c.query->exec(sql)) {
-      KvAnswer f = KvAnswer::Fail(500, kverr::Database, errorText(c.query->lastError()));
-      c.query.reset();
-      return f;
+    const isc_db_handle db = handle();
+    if (!db) return KvAnswer::Fail(500, kverr::Database, QStringLiteral("The database connection is not open"));
+    auto sel = std::make_unique<Select>();
+    kvfb::Status st;
+    // Prepared in a read-only transaction; a statement may run in another
+    // transaction of the same attachment, chosen once its type is known.
+    if (!sel->tr.Start(db, kvfb::TxMode::ReadOnly, 0, st) || !sel->stmt.Prepare(sel->tr, text, st)) return fail(st);
+    const int type = sel->stmt.type();
+    if (type == isc_info_sql_stmt_ddl) catalogLoaded_ = false;  // column kinds may change
+    const bool readOnly = !forceWrite && type == isc_info_sql_stmt_select && readOnlySafe(sql);
+    if (!readOnly && !sel->tr.Start(db, kvfb::TxMode::ReadWrite, lockTimeoutSec_, st)) return fail(st);
+    if (!sel->stmt.Execute(sel->tr, st)) {
+      sel->tr.Rollback();
+      return fail(st);
     }
     KvAnswer a;
-    // QIBASE counts EXECUTE PROCEDURE as a select even without output
-    // columns, and fetching from it then crashes the driver.
-    const bool procedure = c.query->isSelect() && c.query->record().isEmpty();
-    if (!c.query->isSelect() || procedure) {
-      a.rowsAffected = procedure ? 0 : c.query->numRowsAffected();
-      c.query.reset();
+    const bool procedure = type == isc_info_sql_stmt_exec_procedure;
+    if (!sel->stmt.isSelect() && !(procedure && sel->stmt.columnCount() > 0)) {
+      a.rowsAffected = procedure ? 0 : sel->stmt.RowsAffected(st);
+      if (!sel->tr.Commit(st)) {
+        sel->tr.Rollback();
+        return fail(st);
+      }
       return a;
     }
-    const QSqlRecord rec = c.query->record();
-    for (int i = 0; i < rec.count(); ++i) {
-      const QSqlField f = rec.field(i);
-      c.columns.push_back({f.name(), TypeName(f), CharSize(f)});
-      c.masked.push_back(isSecretColumn(f.name()));
-      c.memo.push_back(c.columns.back().type == QLatin1String("ftmemo"));
-    }
+    QString err;
+    describe(sel->tr, sel->stmt, c, &err);
+    c.query = std::move(sel);
     a.columns = c.columns;
     fetchInto(c, a, packetSize);
+    // Something the catalog did not show wrote: once more, read-write.
+    if (!a.ok() && readOnly && a.rowCount() == 0 && a.message.contains(QLatin1String("read-only transaction"))) {
+      forceWrite = again = true;
+    }
     return a;
-  });
+  }, &again);
 }
 
 KvAnswer KvSqlEngine::MetaSql(const QString& sql, int packetSize, KvCursor* cursor) {
   if (cursor) *cursor = KvCursor{};
   if (sql.trimmed().isEmpty()) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("Missing SQL text"));
+  RunScope run(*this);
   return runSelect(sql, packetSize, cursor);
 }
 
 KvAnswer KvSqlEngine::NextPacket(KvCursor* cursor, int packetSize) {
   if (!cursor || !cursor->query)
     return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("No query is waiting for its next packet"));
+  RunScope run(*this);
   KvAnswer a;
   a.columns = cursor->columns;
   fetchInto(*cursor, a, packetSize);
   return a;
-}
-
-KvAnswer KvSqlEngine::ExecSql(const QString& sql, const QVariantList& params) {
-  if (sql.trimmed().isEmpty()) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("Missing SQL text"));
-  return ExecCacheSql({sql}, {}, {params});
-}
-
-KvAnswer KvSqlEngine::ExecCacheSql(const QStringList& statements, const QList<int>& expectRows,
-                                   const QList<QVariantList>& params) {
-  static const QRegularExpression ddl(QStringLiteral("^\\s*(create|alter|recreate|drop)\\b"),
-                                      QRegularExpression::CaseInsensitiveOption);
-  for (const QString& st : statements)
-    if (ddl.match(st).hasMatch()) memoLoaded_ = false;  // column kinds may change
-  if (statements.isEmpty()) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("No statements"));
-  return withRetry([&]() -> KvAnswer {
-    if (!db_.transaction())
-      return KvAnswer::Fail(500, kverr::Database, errorText(db_.lastError()));
-    qint64 total = 0;
-    for (int i = 0; i < statements.size(); ++i) {
-      QSqlQuery q(db_);
-      const QVariantList& bind = i < params.size() ? params[i] : QVariantList();
-      bool ran;
-      if (bind.isEmpty()) {
-        ran = q.exec(statements[i]);
-      } else {
-        ran = q.prepare(statements[i]);
-        for (const QVariant& v : bind) q.addBindValue(v);
-        ran = ran && q.exec();
-      }
-      if (!ran) {
-        KvAnswer f = KvAnswer::Fail(500, kverr::Database, errorText(q.lastError()));
-        q.finish();
-        db_.rollback();
-        return f;
-      }
-      const int affected = q.numRowsAffected();
-      const int want = i < expectRows.size() ? expectRows[i] : -1;
-      if (want >= 0 && affected != want) {
-        q.finish();
-        db_.rollback();
-        return KvAnswer::Fail(
-            500, kverr::Database,
-            affected == 0 ? QStringLiteral("The record no longer exists (statement %1 changed no row)").arg(i + 1)
-                          : QStringLiteral("Statement %1 changed %2 rows instead of %3").arg(i + 1).arg(affected).arg(want));
-      }
-      if (affected > 0) total += affected;
-    }
-    if (!db_.commit()) {
-      KvAnswer f = KvAnswer::Fail(500, kverr::Database, errorText(db_.lastError()));
-      db_.rollback();
-      return f;
-    }
-    KvAnswer a;
-    a.rowsAffected = total;
-    return a;
-  });
 }
 
 KvAnswer KvSqlEngine::TableSql(const QString& table, const QString& filter, const QString& orderBy,
@@ -240,18 +688,143 @@ KvAnswer KvSqlEngine::TableSql(const QString& table, const QString& filter, cons
 }
 
 KvAnswer KvSqlEngine::DbTables() {
-  QSqlQuery q(db_);
-  if (!q.exec(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
-                             "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
-                             "order by RDB$RELATION_NAME")))
-    return KvAnswer::Fail(500, kverr::Database, errorText(q.lastError()));
+  RunScope run(*this);
+  kvfb::Transaction tr;
+  kvfb::Status st;
+  if (!tr.Start(handle(), kvfb::TxMode::ReadOnly, 0, st)) return fail(st);
   QVariantList names;
   KvAnswer a;
-  while (q.next()) {
-    const QString n = q.value(0).toString();
-    names << n;
-    a.columns.push_back({n, QStringLiteral("ftString"), 31});
-  }
+  QString err;
+  if (!eachRow(tr,
+               "select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+               "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null order by RDB$RELATION_NAME",
+               {}, st, &err, [&](const kvfb::Statement& s) {
+                 const QString n = varText(s.column(0));
+                 names << n;
+                 a.columns.push_back({n, QStringLiteral("ftString"), 31});
+               }))
+    return KvAnswer::Fail(500, kverr::Database, err);
   if (!names.isEmpty()) a.addRow(names);
+  return a;
+}
+
+// ---- writes ---------------------------------------------------------------
+
+bool KvSqlEngine::IsValidRequestId(const QString& id) {
+  if (id.isEmpty() || id.size() > 64) return false;
+  for (const QChar c : id)
+    if (!c.isPrint()) return false;
+  return true;
+}
+
+KvAnswer KvSqlEngine::ExecSql(const QString& sql, const QVariantList& params, const QString& requestId) {
+  if (sql.trimmed().isEmpty()) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("Missing SQL text"));
+  return ExecCacheSql({sql}, {}, {params}, requestId);
+}
+
+bool KvSqlEngine::storedAnswer(kvfb::Transaction& tr, const QString& requestId, QByteArray* json, QString* error) {
+  kvfb::Status st;
+  json->clear();
+  bool found = false;
+  const bool ok = eachRow(tr, "select ANSWER from KV_REQUEST where REQUESTID = ?", {requestId}, st, error,
+                          [&](const kvfb::Statement& s) {
+                            found = true;
+                            const XSQLVAR& v = s.column(0);
+                            if (!s.isNull(0)) kvfb::ReadBlob(tr, load<ISC_QUAD>(v.sqldata), json, st);
+                          });
+  if (ok && found && json->isEmpty()) *json = "{}";
+  return ok;
+}
+
+KvAnswer KvSqlEngine::ExecCacheSql(const QStringList& statements, const QList<int>& expectRows,
+                                   const QList<QVariantList>& params, const QString& requestId) {
+  if (statements.isEmpty()) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("No statements"));
+  if (!requestId.isEmpty() && !IsValidRequestId(requestId))
+    return KvAnswer::Fail(400, kverr::BadRequest,
+                          QStringLiteral("Invalid request id (1 to 64 printable characters)"));
+  RunScope run(*this);
+  KvAnswer a = withRetry(cancelRequested_, lockTimeoutSec_, [&] { return runBatch(statements, expectRows, params, requestId); });
+  if (!requestId.isEmpty() && a.ok()) pruneRequests();
+  return a;
+}
+
+KvAnswer KvSqlEngine::runBatch(const QStringList& statements, const QList<int>& expectRows,
+                               const QList<QVariantList>& params, const QString& requestId) {
+  const isc_db_handle db = handle();
+  if (!db) return KvAnswer::Fail(500, kverr::Database, QStringLiteral("The database connection is not open"));
+  kvfb::Transaction tr;
+  kvfb::Status st;
+  QString err;
+  if (!tr.Start(db, kvfb::TxMode::ReadWrite, lockTimeoutSec_, st)) return fail(st);
+  if (!requestId.isEmpty()) {
+    QByteArray json;
+    if (!storedAnswer(tr, requestId, &json, &err)) return KvAnswer::Fail(500, kverr::Database, err);
+    if (!json.isEmpty()) return answerFromJson(json);  // done before: the first outcome stands
+  }
+  qint64 total = 0;
+  for (int i = 0; i < statements.size(); ++i) {
+    kvfb::Statement s;
+    const QVariantList& bind = i < params.size() ? params[i] : QVariantList();
+    if (!s.Prepare(tr, statements[i].toUtf8(), st)) return fail(st);
+    if (s.type() == isc_info_sql_stmt_ddl) catalogLoaded_ = false;  // column kinds may change
+    if (!s.Bind(tr, bind, st, &err)) return st.failed() ? fail(st) : KvAnswer::Fail(500, kverr::Database, err);
+    if (!s.Execute(tr, st)) return fail(st);
+    const int affected = s.RowsAffected(st);
+    const int want = i < expectRows.size() ? expectRows[i] : -1;
+    if (want >= 0 && affected != want)
+      return KvAnswer::Fail(
+          500, kverr::Database,
+          affected == 0 ? QStringLiteral("The record no longer exists (statement %1 changed no row)").arg(i + 1)
+                        : QStringLiteral("Statement %1 changed %2 rows instead of %3").arg(i + 1).arg(affected).arg(want));
+    if (affected > 0) total += affected;
+  }
+  KvAnswer a;
+  a.rowsAffected = total;
+  if (!requestId.isEmpty()) {
+    // Recorded in the batch's own transaction: both commit, or neither.
+    kvfb::Statement ins;
+    if (!ins.Prepare(tr, "insert into KV_REQUEST (REQUESTID, DONE, ANSWER) values (?, current_timestamp, ?)", st) ||
+        !ins.Bind(tr, {requestId, a.toJson()}, st, &err) || !ins.Execute(tr, st)) {
+      if (!st.has(isc_unique_key_violation) && !st.has(isc_no_dup)) return st.failed() ? fail(st) : KvAnswer::Fail(500, kverr::Database, err);
+      // A twin of this request committed meanwhile: its outcome stands.
+      tr.Rollback();
+      kvfb::Transaction ro;
+      QByteArray json;
+      if (!ro.Start(db, kvfb::TxMode::ReadOnly, 0, st)) return fail(st);
+      if (!storedAnswer(ro, requestId, &json, &err)) return KvAnswer::Fail(500, kverr::Database, err);
+      return answerFromJson(json);
+    }
+  }
+  if (!tr.Commit(st)) return fail(st);
+  return a;
+}
+
+void KvSqlEngine::pruneRequests() {
+  // At most hourly; a day is far longer than any client retries a request.
+  if (lastPrune_.isValid() && lastPrune_.elapsed() < 3600 * 1000) return;
+  lastPrune_.start();
+  kvfb::Transaction tr;
+  kvfb::Status st;
+  kvfb::Statement del;
+  if (!tr.Start(handle(), kvfb::TxMode::ReadWrite, 0, st)) return;
+  if (del.Prepare(tr, "delete from KV_REQUEST where DONE < dateadd(-1 day to current_timestamp)", st) &&
+      del.Execute(tr, st))
+    tr.Commit(st);
+}
+
+KvAnswer KvSqlEngine::RequestOutcome(const QString& requestId) {
+  if (!IsValidRequestId(requestId))
+    return KvAnswer::Fail(400, kverr::BadRequest,
+                          QStringLiteral("Invalid request id (1 to 64 printable characters)"));
+  RunScope run(*this);
+  kvfb::Transaction tr;
+  kvfb::Status st;
+  if (!tr.Start(handle(), kvfb::TxMode::ReadOnly, 0, st)) return fail(st);
+  QByteArray json;
+  QString err;
+  if (!storedAnswer(tr, requestId, &json, &err)) return KvAnswer::Fail(500, kverr::Database, err);
+  KvAnswer a;
+  a.extra.insert(QStringLiteral("committed"), !json.isEmpty());
+  if (!json.isEmpty()) a.extra.insert(QStringLiteral("answer"), QJsonDocument::fromJson(json).object());
   return a;
 }
