@@ -199,6 +199,17 @@ class Wire {
   bool closedByPeer_ = false;
 };
 
+// CPU seconds used so far by a process (user and system).
+double cpuSeconds(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray stat = f.readAll();
+  // Fields after the command name, which is in parentheses and may hold blanks.
+  const QList<QByteArray> v = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  if (v.size() < 13) return -1;
+  return double(v[11].toLongLong() + v[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 quint16 freePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -450,7 +461,7 @@ const char* const kKindName[] = {"one-row select", "update (ExecSql)", "insert (
 
 struct LoadResult {
   int clients = 0;
-  double seconds = 0, rps = 0, p50 = 0, p99 = 0, connectMs = 0;
+  double seconds = 0, rps = 0, p50 = 0, p99 = 0, connectMs = 0, serverCores = 0, clientCores = 0;
   long requests = 0, errors = 0, updates = 0;
   bool checksPassed = true;
 };
@@ -530,9 +541,12 @@ LoadResult runLoad(Setup& s, int clients, double seconds, int runNo) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   counting = true;
   const auto t0 = Clock::now();
+  const double serverCpu0 = cpuSeconds(s.server.processId()), clientCpu0 = cpuSeconds(getpid());
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   counting = false;
   r.seconds = ms(Clock::now() - t0) / 1e3;
+  r.serverCores = (cpuSeconds(s.server.processId()) - serverCpu0) / r.seconds;
+  r.clientCores = (cpuSeconds(getpid()) - clientCpu0) / r.seconds;
   stop = true;
   for (auto& t : threads) t.join();
 
@@ -555,6 +569,7 @@ LoadResult runLoad(Setup& s, int clients, double seconds, int runNo) {
   r.errors = errors.total();
   std::printf("   all                    %7ld requests  p50 %7.2f ms  p99 %7.2f ms  %.0f requests/s\n", r.requests,
               r.p50, r.p99, r.rps);
+  std::printf("   cores busy meanwhile: kelvora-server %.2f, these clients %.2f\n", r.serverCores, r.clientCores);
   if (r.errors) {
     std::printf("   %ld failed requests:\n", r.errors);
     errors.print("error");
@@ -731,7 +746,7 @@ int main(int argc, char** argv) {
                 base.serverBestMean, base.serverBestMean - base.directBestMean);
     std::printf("     one client, one request after another: %.0f requests/s\n", base.serverRps);
     for (const LoadResult& r : loads)
-      std::printf("  b. %d clients, mixed: %.0f requests/s (%.2fx one client's), p50 %.2f ms (%.1fx the one-client"
+      std::printf("  b. %d clients, mixed: %.0f requests/s (%.2fx one client's selects), p50 %.2f ms (%.1fx the one-client"
                   " select), p99 %.2f ms (%.1fx); %ld errors; checks %s\n",
                   r.clients, r.rps, r.rps / base.serverRps, r.p50, r.p50 / base.serverP50, r.p99,
                   r.p99 / base.serverP50, r.errors, r.checksPassed ? "passed" : "FAILED");
