@@ -95,7 +95,8 @@ CREATE INDEX IX_ML_MENUUSEROPTION_USR ON ML_MENUUSEROPTION (USERID);
 
 -- Users ----------------------------------------------------------------------
 
--- USERPASSWORD is wide enough for a libsodium password hash.
+-- USERPASSWORD is kept for the windows that list the column but is always
+-- null (a trigger clears it): the hashes live in ML_USRPWD.
 CREATE TABLE ML_USR (
     USERID VARCHAR(10) NOT NULL,
     NAME VARCHAR(20),
@@ -119,6 +120,17 @@ CREATE TABLE ML_USR (
     LASTSTAFF VARCHAR(10),
     SHOWWHWARNING VARCHAR(1),
     CONSTRAINT PK_ML_USR PRIMARY KEY (USERID)
+);
+
+-- Password hashes (libsodium), one row per user that has a password. Only the
+-- login procedures may read or write it (see 10_procedures.sql); the request
+-- path's database user gets no right on it (90_grants.sql).
+CREATE TABLE ML_USRPWD (
+    USERID VARCHAR(10) NOT NULL,
+    PWHASH VARCHAR(128),
+    CONSTRAINT PK_ML_USRPWD PRIMARY KEY (USERID),
+    CONSTRAINT FK_ML_USRPWD_USR FOREIGN KEY (USERID) REFERENCES ML_USR (USERID)
+        ON DELETE CASCADE ON UPDATE CASCADE
 );
 
 -- Company and currencies -------------------------------------------------------

@@ -1,5 +1,5 @@
 -- Rows of a new installation.
--- Passwords (ML_USR.USERPASSWORD) and SETUP.VERSIONNO are written by
+-- Passwords (hashes in ML_USRPWD) and SETUP.VERSIONNO are written by
 -- kelvora-db after the scripts have run.
 
 -- Set-up and company: the login joins SETUP with ML_RCO and needs exactly

@@ -18,7 +18,16 @@ int main(int argc, char** argv) {
   p.setApplicationDescription(QStringLiteral(
       "Creates a new Kelvora database from the db/ scripts, with its server secret beside it.\n"
       "The initial SUPERVISOR and ADMIN password is taken from KELVORA_INITIAL_PASSWORD, "
-      "else the option, else \"SUPERVISOR\"; change it after the first login."));
+      "else the option, else \"SUPERVISOR\"; change it after the first login.\n"
+      "\n"
+      "Database users (environment):\n"
+      "  KELVORA_DB_USER, KELVORA_DB_PASSWORD  the owner, who creates the database and whom the\n"
+      "      login service uses (default SYSDBA; an embedded database checks no password).\n"
+      "  KELVORA_APP_DB_USER, KELVORA_APP_DB_PASSWORD  the user the server answers requests as\n"
+      "      (default KVAPP): every right the application needs except on the password hashes.\n"
+      "      On a Firebird server (host:path) with KELVORA_APP_DB_PASSWORD set, that user is\n"
+      "      created, or given that password, as the owner; the owner must then be the\n"
+      "      server's administrator. The database file is made readable by its owner only."));
   p.addHelpOption();
   p.addVersionOption();
   QCommandLineOption dbOpt({QStringLiteral("d"), QStringLiteral("database")},
@@ -59,6 +68,21 @@ int main(int argc, char** argv) {
   if (!kvdb::InitDatabase(cfg, opt, &err)) {
     std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
     return 3;
+  }
+  const KvDbConfig appDb = KvDbConfig::RequestPath(cfg);
+  if (cfg.isRemote()) {
+    if (!appDb.password.isEmpty()) {
+      if (!kvdb::CreateOrAlterUser(cfg, appDb.user, appDb.password, &err)) {
+        std::fprintf(stderr, "kelvora-db: cannot create the database user %s: %s\n", qPrintable(appDb.user),
+                     qPrintable(err));
+        return 5;
+      }
+    } else {
+      std::fprintf(stderr,
+                   "kelvora-db: KELVORA_APP_DB_PASSWORD is not set: the server's requests can reach the "
+                   "database only once the user %s exists with the password the server is given.\n",
+                   qPrintable(appDb.user));
+    }
   }
   QString secretPath = p.value(secretOpt);
   if (secretPath.isEmpty())

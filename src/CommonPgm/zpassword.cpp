@@ -35,4 +35,14 @@ bool VerifyPassword(const QString& typed, const QString& stored) {
                                   static_cast<unsigned long long>(pw.size())) == 0;
 }
 
+const QString& DummyHash() {
+  static const QString hash = [] {
+    ensureSodium();
+    unsigned char random[32];
+    randombytes_buf(random, sizeof random);
+    return HashPassword(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex()));
+  }();
+  return hash;
+}
+
 }  // namespace zsub

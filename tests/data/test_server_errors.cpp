@@ -331,7 +331,7 @@ TEST(ServerErrors, GetMetaSqlDescriptorRow) {
 
 TEST(ServerErrors, StoredPasswordNeverLeaves) {
   KvTestServer t;
-  ASSERT_GT(Scalar(t, "select count(*) from ML_USR where USERPASSWORD is not null").toInt(), 0);
+  // The column stays (always null: the hashes have a table of their own) and stays masked.
   const QJsonObject requests[] = {
       {{"function", "MetaSql"}, {"sql", "select USERID, USERPASSWORD from ML_USR"}},
       {{"function", "METASQL"}, {"sql", "select u.userpassword from ML_USR u"}},

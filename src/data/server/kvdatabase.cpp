@@ -21,6 +21,15 @@ KvDbConfig KvDbConfig::FromEnvironment(const QString& database) {
   return c;
 }
 
+KvDbConfig KvDbConfig::RequestPath(const KvDbConfig& owner) {
+  KvDbConfig c;
+  c.database = owner.database;
+  c.user = qEnvironmentVariable("KELVORA_APP_DB_USER").trimmed();
+  if (c.user.isEmpty()) c.user = QStringLiteral("KVAPP");
+  c.password = qEnvironmentVariable("KELVORA_APP_DB_PASSWORD");
+  return c;
+}
+
 bool KvDbConfig::isRemote() const {
   // "C:/x" style names do not occur here: "host:path" or "host/port:path"
   // (at most one slash before the first colon, and not leading) is a server.
@@ -84,8 +93,39 @@ bool CreateDatabase(const KvDbConfig& cfg, bool overwrite, QString* error) {
     if (error) *error = statusText(status);
     return false;
   }
+  // The engine makes the file group-writable; it holds every user's data.
+  bool ok = true;
+  if (!cfg.isRemote() && !QFile::setPermissions(cfg.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (error) *error = QStringLiteral("Cannot restrict the permissions of %1").arg(cfg.database);
+    ok = false;
+  }
   isc_detach_database(status, &db);
-  return true;
+  return ok;
+}
+
+bool CreateOrAlterUser(const KvDbConfig& cfg, const QString& user, const QString& password, QString* error) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+  if (!plain.match(user).hasMatch()) {
+    if (error) *error = QStringLiteral("Invalid database user name: %1").arg(user);
+    return false;
+  }
+  if (password.isEmpty()) {
+    if (error) *error = QStringLiteral("No password for the database user %1").arg(user);
+    return false;
+  }
+  const QString conn = QStringLiteral("kvuser-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  bool ok = false;
+  {
+    QSqlDatabase db;
+    if (!Open(cfg, conn, &db, error)) return false;
+    QSqlQuery q(db);
+    ok = q.exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2").arg(user.toUpper(), kvsql::Quote(password)));
+    if (!ok && error) *error = q.lastError().text();
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(conn);
+  return ok;
 }
 
 bool SetForcedWrites(const KvDbConfig& cfg, bool on, QString* error) {
@@ -196,7 +236,16 @@ bool InitDatabase(const KvDbConfig& cfg, const InitOptions& opt, QString* error)
   {
     QSqlDatabase db;
     if (!Open(cfg, conn, &db, error)) return false;
-    for (const QString& f : files) {
+    {
+      QSqlQuery q(db);
+      q.prepare(QStringLiteral("select rdb$set_context('USER_SESSION', 'KV_APP_USER', ?) from rdb$database"));
+      q.addBindValue(opt.appUser.isEmpty() ? KvDbConfig::RequestPath(cfg).user : opt.appUser);
+      if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        ok = false;
+      }
+    }
+    for (const QString& f : ok ? files : QStringList()) {
       QFile file(dir.filePath(f));
       if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = QStringLiteral("Cannot read %1").arg(file.fileName());
@@ -211,15 +260,17 @@ bool InitDatabase(const KvDbConfig& cfg, const InitOptions& opt, QString* error)
       }
     }
     if (ok) {
-      const QStringList post = {
-          QStringLiteral("update SETUP set VERSIONNO = %1").arg(kvsql::Quote(opt.version)),
-          QStringLiteral("update ML_USR set USERPASSWORD = %1 where USERID = 'SUPERVISOR'")
-              .arg(kvsql::Quote(zsub::HashPassword(opt.supervisorPassword))),
-          QStringLiteral("update ML_USR set USERPASSWORD = %1 where USERID = 'ADMIN'")
-              .arg(kvsql::Quote(zsub::HashPassword(opt.adminPassword)))};
-      for (const QString& s : post) {
+      const QList<std::pair<QString, QVariantList>> post = {
+          {QStringLiteral("update SETUP set VERSIONNO = ?"), {opt.version}},
+          {QStringLiteral("execute procedure SP_ZSETPASSWORD(?, ?)"),
+           {QStringLiteral("SUPERVISOR"), zsub::HashPassword(opt.supervisorPassword)}},
+          {QStringLiteral("execute procedure SP_ZSETPASSWORD(?, ?)"),
+           {QStringLiteral("ADMIN"), zsub::HashPassword(opt.adminPassword)}}};
+      for (const auto& [sql, values] : post) {
         QSqlQuery q(db);
-        if (!q.exec(s)) {
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (!q.exec()) {
           if (error) *error = q.lastError().text();
           ok = false;
           break;
@@ -236,6 +287,76 @@ bool IsConflict(const QString& message) {
   const QString m = message.toLower();
   return m.contains(QLatin1String("update conflicts with concurrent update")) ||
          m.contains(QLatin1String("lock conflict")) || m.contains(QLatin1String("deadlock"));
+}
+
+bool UsesExecuteStatement(const QString& sql) {
+  const int n = sql.size();
+  auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; };
+  // The closing delimiter of a q'...' literal.
+  auto closingPair = [](QChar c) -> QChar {
+    switch (c.unicode()) {
+      case '(': return ')';
+      case '[': return ']';
+      case '{': return '}';
+      case '<': return '>';
+      default: return c;
+    }
+  };
+  QString last;  // the previous word, unless something other than blanks or comments came since
+  int i = 0;
+  while (i < n) {
+    const QChar c = sql[i];
+    if (c.isSpace()) {
+      ++i;
+      continue;
+    }
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+      continue;
+    }
+    if ((c == 'q' || c == 'Q') && i + 2 < n && sql[i + 1] == '\'' && (i == 0 || !isWord(sql[i - 1]))) {
+      // q'<...>' with a delimiter of one's choosing: no doubling inside.
+      const QChar close = closingPair(sql[i + 2]);
+      int j = i + 3;
+      while (j + 1 < n && !(sql[j] == close && sql[j + 1] == '\'')) ++j;
+      i = j + 2;
+      last.clear();
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      int j = i + 1;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      i = j + 1;
+      last.clear();
+      continue;
+    }
+    if (isWord(c)) {
+      int j = i;
+      while (j < n && isWord(sql[j])) ++j;
+      const QString word = sql.mid(i, j - i).toUpper();
+      if (word == QLatin1String("STATEMENT") && last == QLatin1String("EXECUTE")) return true;
+      last = word;
+      i = j;
+      continue;
+    }
+    last.clear();
+    ++i;
+  }
+  return false;
 }
 
 }  // namespace kvdb

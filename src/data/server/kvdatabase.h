@@ -13,7 +13,13 @@ struct KvDbConfig {
 
   // User and password from KELVORA_DB_USER / KELVORA_DB_PASSWORD; the user
   // defaults to SYSDBA, the password to empty (an embedded database checks none).
+  // This is the owner's: kelvora-db and the login service use it.
   static KvDbConfig FromEnvironment(const QString& database);
+  // The same database as the request path's user, who has no right on the
+  // password hashes nor on the login procedures: user KELVORA_APP_DB_USER
+  // (default KVAPP), password KELVORA_APP_DB_PASSWORD (a Firebird server needs
+  // it; an embedded database checks no password but does enforce the rights).
+  static KvDbConfig RequestPath(const KvDbConfig& owner);
   bool isRemote() const;
 };
 
@@ -23,7 +29,12 @@ namespace kvdb {
 bool Open(const KvDbConfig& cfg, const QString& connectionName, QSqlDatabase* out, QString* error);
 
 // Creates an empty UTF-8 database. Refuses an existing file unless overwrite.
+// A local file is left readable and writable by its owner only.
 bool CreateDatabase(const KvDbConfig& cfg, bool overwrite, QString* error);
+
+// On a Firebird server: creates the user, or sets the password of the one
+// that exists (run as the server's administrator, cfg).
+bool CreateOrAlterUser(const KvDbConfig& cfg, const QString& user, const QString& password, QString* error);
 
 // Turns the database's forced (synchronous) writes on or off. Off trades
 // safety after a power cut for speed: for throw-away test databases only.
@@ -39,16 +50,25 @@ bool RunScript(QSqlDatabase& db, const QString& text, QString* error);
 
 // Builds a complete new database from the scripts in scriptsFolder (*.sql,
 // in name order), then stores the program version and the initial passwords.
+// The scripts see the request path's user name in the session context
+// KV_APP_USER (db/90_grants.sql grants it its rights).
 struct InitOptions {
   QString scriptsFolder;
   QString version;
   QString supervisorPassword;
   QString adminPassword;
+  QString appUser;  // empty: KvDbConfig::RequestPath's
 };
 bool InitDatabase(const KvDbConfig& cfg, const InitOptions& opt, QString* error);
 
 // True when a database error means a concurrent update got in the way and the
 // whole transaction may simply be tried again.
 bool IsConflict(const QString& message);
+
+// True when the SQL text runs EXECUTE STATEMENT (words in string literals,
+// quoted names and comments do not count). Through it a statement can attach
+// to any database as any user, and an embedded database checks no password,
+// so the request path must refuse such text whatever rights its user has.
+bool UsesExecuteStatement(const QString& sql);
 
 }  // namespace kvdb

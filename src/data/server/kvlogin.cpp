@@ -1,88 +1,188 @@
 #include "data/server/kvlogin.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QUuid>
 
 #include "CommonPgm/zpassword.h"
-#include "data/server/kvengine.h"
 #include "data/kvsql.h"
+#include "data/server/kvengine.h"
 
 namespace {
+
 KvAnswer outcome(const QString& o) {
   KvAnswer a;
   a.extra.insert(QStringLiteral("outcome"), o);
   return a;
 }
+
+KvAnswer dbFail(const QString& text) { return KvAnswer::Fail(500, kverr::Database, text); }
+
+// The owner's attachment for one call, opened and closed in the calling
+// thread (a QSqlDatabase must stay in the thread that made it).
+class Attachment {
+ public:
+  explicit Attachment(const KvDbConfig& cfg)
+      : name_(QStringLiteral("kvlogin-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    open_ = kvdb::Open(cfg, name_, &db_, &error_);
+  }
+  ~Attachment() {
+    if (open_) db_.close();
+    db_ = QSqlDatabase();
+    if (open_) QSqlDatabase::removeDatabase(name_);
+  }
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+  bool isOpen() const { return open_; }
+  const QString& error() const { return error_; }
+  QSqlDatabase& db() { return db_; }
+
+  // Runs a statement without rows, trying again when a concurrent update of
+  // the same row got in the way (two wrong passwords at once both count).
+  bool exec(const QString& sql, const QVariantList& values, QString* error) {
+    for (int attempt = 0;; ++attempt) {
+      QSqlQuery q(db_);
+      q.prepare(sql);
+      for (const QVariant& v : values) q.addBindValue(v);
+      if (q.exec()) return true;
+      const QString text = q.lastError().databaseText();
+      if (attempt < 4 && kvdb::IsConflict(text)) continue;
+      *error = text.isEmpty() ? q.lastError().text() : text;
+      return false;
+    }
+  }
+
+ private:
+  QString name_;
+  QSqlDatabase db_;
+  QString error_;
+  bool open_ = false;
+};
+
+struct UserState {
+  bool exists = false;
+  QString hash;
+  int fails = 0;
+  int limit = 0;
+  QString status;
+};
+
+// The longest user ID the login procedures take; no user has a longer one.
+constexpr int kMaxUserId = 63;
+
+bool readState(Attachment& att, const QString& uid, UserState* st, QString* error) {
+  *st = UserState{};
+  if (uid.size() > kMaxUserId) return true;
+  QSqlQuery q(att.db());
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("select OPWHASH, OFAILLOGINCOUNT, OMAXTRY, OSTATUS from SP_ZLOGIN_STATE(?)"));
+  q.addBindValue(uid);
+  if (!q.exec()) {
+    *error = q.lastError().databaseText();
+    return false;
+  }
+  if (q.next()) {
+    st->exists = true;
+    st->hash = q.value(0).toString();
+    st->fails = q.value(1).toInt();
+    st->limit = q.value(2).toInt();
+    st->status = q.value(3).toString();
+  }
+  q.finish();
+  return true;
+}
+
+// A wrong password, or none stored, costs as much as a wrong real one.
+bool passwordMatches(const QString& typed, const QString& stored) {
+  if (stored.trimmed().isEmpty()) {
+    zsub::VerifyPassword(typed, zsub::DummyHash());
+    return false;
+  }
+  return zsub::VerifyPassword(typed, stored);
+}
+
+bool locked(const UserState& st) { return st.limit != 0 && st.fails >= st.limit; }
+
+bool recordFailure(Attachment& att, const QString& uid, QString* error) {
+  return att.exec(QStringLiteral("execute procedure SP_ZLOGIN_FAILED(?, ?)"),
+                  {uid, QDateTime(QDate::currentDate(), QTime(0, 0))}, error);
+}
+
 }  // namespace
+
+KvLoginService::KvLoginService(KvDbConfig owner) : owner_(std::move(owner)) {
+  zsub::DummyHash();  // made now rather than during someone's login
+}
+
+KvLoginService::KvLoginService(KvSqlEngine& ownerEngine)
+    : KvLoginService(KvDbConfig{ownerEngine.db().databaseName(), ownerEngine.db().userName(),
+                                ownerEngine.db().password()}) {}
 
 KvAnswer KvLoginService::Login(const QString& userId, const QString& password, bool testingServer) {
   const QString uid = userId;
   if (testingServer && uid != QLatin1String("TEST") && uid != QLatin1String("SUPERVISOR"))
     return outcome(QStringLiteral("TESTSERVER"));
 
-  QSqlQuery q(engine_.db());
-  q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("select USERPASSWORD, FAILLOGINCOUNT, "
-                             "(select first 1 USERLOGINMAXTRY from SETUP) as MAXTRY "
-                             "from ML_USR where USERID = ") +
-              kvsql::Quote(uid)))
-    return KvAnswer::Fail(500, kverr::Database, q.lastError().databaseText());
-  if (!q.next()) return outcome(QStringLiteral("NOUSER"));
-  const QString stored = q.value(0).toString();
-  const int fails = q.value(1).toInt();
-  const int limit = q.value(2).toInt();
-  q.finish();
+  Attachment att(owner_);
+  if (!att.isOpen()) return dbFail(att.error());
+  UserState st;
+  QString err;
+  if (!readState(att, uid, &st, &err)) return dbFail(err);
+  if (!st.exists) {
+    zsub::VerifyPassword(password, zsub::DummyHash());
+    return outcome(QStringLiteral("NOUSER"));
+  }
 
   // The visible row, as the login window reads it (the password column is
-  // masked by the engine).
-  KvAnswer row = engine_.MetaSql(
-      QStringLiteral(" SELECT UserID, UserPassword, FailLoginCount, SuccessLoginCount, LevelNo, Usertypeno, "
-                     "Section, LoadAllRecordOverride, Status,ShowWHWarning FROM ML_USR WHERE UserID = ") +
-          kvsql::Quote(uid),
-      0, nullptr);
+  // masked by the engine, and empty anyway).
+  KvAnswer row;
+  {
+    KvSqlEngine engine(att.db());
+    row = engine.MetaSql(
+        QStringLiteral(" SELECT UserID, UserPassword, FailLoginCount, SuccessLoginCount, LevelNo, Usertypeno, "
+                       "Section, LoadAllRecordOverride, Status,ShowWHWarning FROM ML_USR WHERE UserID = ") +
+            kvsql::Quote(uid),
+        0, nullptr);
+  }
   if (!row.ok()) return row;
   auto result = [&](const QString& o) {
     row.extra.insert(QStringLiteral("outcome"), o);
     return row;
   };
 
-  QSqlQuery st(engine_.db());
-  st.exec(QStringLiteral("select STATUS from ML_USR where USERID = ") + kvsql::Quote(uid));
-  if (st.next() && st.value(0).toString() == QLatin1String("X")) return result(QStringLiteral("INVALID"));
-  st.finish();
+  if (st.status == QLatin1String("X")) return result(QStringLiteral("INVALID"));
+  if (locked(st)) return result(QStringLiteral("LOCKED"));
 
-  if (limit != 0 && fails >= limit) return result(QStringLiteral("LOCKED"));
-
-  if (!zsub::VerifyPassword(password, stored)) {
-    KvAnswer u = engine_.ExecSql(QStringLiteral(" Update ml_usr set LastLoginTime=") +
-                                 kvsql::QuoteDate(QDate::currentDate()) +
-                                 QStringLiteral(", LastLoginStatus='Fail', FailLoginCount=FailLoginCount+1") +
-                                 QStringLiteral(" where UserID=") + kvsql::Quote(uid));
-    if (!u.ok()) return u;
+  if (!passwordMatches(password, st.hash)) {
+    if (!recordFailure(att, uid, &err)) return dbFail(err);
     return result(QStringLiteral("BADPASSWORD"));
   }
-  KvAnswer u = engine_.ExecSql(QStringLiteral("Update ml_usr set SuccessLoginCount=SuccessLoginCount+1 where UserID=") +
-                               kvsql::Quote(uid));
-  if (!u.ok()) return u;
+  if (!att.exec(QStringLiteral("execute procedure SP_ZLOGIN_SUCCEEDED(?)"), {uid}, &err)) return dbFail(err);
   return result(QStringLiteral("OK"));
 }
 
 KvAnswer KvLoginService::ChangePassword(const QString& userId, const QString& oldPassword,
                                         const QString& newPassword) {
   if (oldPassword.trimmed().isEmpty() || newPassword.trimmed().isEmpty()) return outcome(QStringLiteral("EMPTY"));
-  QSqlQuery q(engine_.db());
-  q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("SELECT UserID, UserPassword FROM ML_USR WHERE UserID = ") + kvsql::Quote(userId)))
-    return KvAnswer::Fail(500, kverr::Database, q.lastError().databaseText());
-  if (!q.next()) return outcome(QStringLiteral("NOUSER"));
-  const QString stored = q.value(1).toString();
-  q.finish();
-  if (!zsub::VerifyPassword(oldPassword, stored)) return outcome(QStringLiteral("BADOLD"));
-  KvAnswer u = engine_.ExecSql(QStringLiteral(" Update ml_usr set UserPassword=") +
-                               kvsql::Quote(zsub::HashPassword(newPassword)) +
-                               QStringLiteral(" WHERE UserID = ") + kvsql::Quote(userId));
-  if (!u.ok()) return u;
+  Attachment att(owner_);
+  if (!att.isOpen()) return dbFail(att.error());
+  UserState st;
+  QString err;
+  if (!readState(att, userId, &st, &err)) return dbFail(err);
+  if (!st.exists) {
+    zsub::VerifyPassword(oldPassword, zsub::DummyHash());
+    return outcome(QStringLiteral("NOUSER"));
+  }
+  if (st.status == QLatin1String("X")) return outcome(QStringLiteral("INVALID"));
+  if (locked(st)) return outcome(QStringLiteral("LOCKED"));
+  if (!passwordMatches(oldPassword, st.hash)) {
+    if (!recordFailure(att, userId, &err)) return dbFail(err);
+    return outcome(QStringLiteral("BADOLD"));
+  }
+  if (!att.exec(QStringLiteral("execute procedure SP_ZSETPASSWORD(?, ?)"),
+                {userId, zsub::HashPassword(newPassword)}, &err))
+    return dbFail(err);
   return outcome(QStringLiteral("OK"));
 }

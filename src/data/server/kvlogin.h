@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "data/server/kvanswer.h"
+#include "data/server/kvdatabase.h"
 
 class KvSqlEngine;
 
@@ -15,13 +16,26 @@ class KvSqlEngine;
 //   "OK"          success counter + 1
 // The answer carries the outcome in "outcome" and, whenever the user exists,
 // the user's row without the password.
+//
+// The hashes (ML_USRPWD) and the procedures that read and write them belong
+// to the database owner, so the service works on the owner's configuration,
+// never on the request path's attachment. Every call attaches in the calling
+// thread and detaches before it returns: calls may come from any number of
+// threads at once.
 class KvLoginService {
  public:
-  explicit KvLoginService(KvSqlEngine& engine) : engine_(engine) {}
+  explicit KvLoginService(KvDbConfig owner);
+  // Takes the engine attachment's database, user and password as the owner's.
+  // Only right while the engine itself runs as the owner.
+  explicit KvLoginService(KvSqlEngine& ownerEngine);
+
   KvAnswer Login(const QString& userId, const QString& password, bool testingServer);
-  // Outcomes: "OK", "NOUSER", "BADOLD" (old password wrong), "EMPTY".
+  // Outcomes, in this order: "EMPTY" (old or new blank), "NOUSER", "INVALID",
+  // "LOCKED" (as for Login; nothing changes), "BADOLD" (old password wrong:
+  // counted as a failed login, as Login's BADPASSWORD), "OK" (new hash stored).
+  // No row in any case.
   KvAnswer ChangePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
 
  private:
-  KvSqlEngine& engine_;
+  KvDbConfig owner_;
 };
