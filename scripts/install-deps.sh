@@ -5,6 +5,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-qpa-plugins libqt6svg6
   firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
+  firebird3.0-server
   libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev libsodium-dev libsqlite3-dev libqt6sql6-sqlite
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev  # the libFuzzer build (KV_BUILD_FUZZ)
@@ -16,6 +17,9 @@ for p in "${PKGS[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  # Also answers firebird3.0-server's SYSDBA password question (a random one;
+  # the tests' private server sets its own). Where policy-rc.d forbids service
+  # starts, its service is simply left stopped.
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

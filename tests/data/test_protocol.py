@@ -3,8 +3,11 @@
 process over a fresh database, spoken to through plain sockets.
 
 Run: python3 test_protocol.py --server <kelvora-server> --dbtool <kelvora-db>
+With --database host/port:path the database is made on a Firebird server, and
+--servers N serves it from N server processes (connections take turns).
 """
 import argparse
+import itertools
 import json
 import os
 import shutil
@@ -16,8 +19,8 @@ import tempfile
 import unittest
 
 ARGS = None
-SERVER = None  # the running server process
-PORT = 0
+SERVERS = []  # the running server processes
+PORTS = None  # their ports, taken in turn by connect()
 SECRET = ""
 TIMEOUT = 60.0
 MAX_REQUEST = 16 * 1024 * 1024
@@ -30,7 +33,7 @@ def free_port():
 
 
 def connect():
-    s = socket.create_connection(("127.0.0.1", PORT), timeout=TIMEOUT)
+    s = socket.create_connection(("127.0.0.1", next(PORTS)), timeout=TIMEOUT)
     s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return s
 
@@ -94,8 +97,7 @@ def is_closed(s):
 
 
 def start_server(database, secret_file):
-    """Starts the server on a free port; retries when the port got taken."""
-    global SERVER, PORT
+    """Starts a server on a free port; retries when the port got taken."""
     for _ in range(5):
         port = free_port()
         proc = subprocess.Popen(
@@ -103,7 +105,7 @@ def start_server(database, secret_file):
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         line = proc.stdout.readline()
         if "listening" in line:
-            SERVER, PORT = proc, port
+            SERVERS.append((proc, port))
             return
         proc.kill()
         rest = proc.communicate()[0]
@@ -111,35 +113,36 @@ def start_server(database, secret_file):
     raise RuntimeError("kelvora-server did not start: " + last)
 
 
-def stop_server():
-    global SERVER
-    if SERVER is not None:
+def stop_servers():
+    while SERVERS:
+        proc, _ = SERVERS.pop()
         # The embedded database engine catches SIGTERM, so end it outright.
-        SERVER.kill()
-        SERVER.wait()
-        SERVER.stdout.close()
-        SERVER = None
+        proc.kill()
+        proc.wait()
+        proc.stdout.close()
 
 
 def setUpModule():
-    global SECRET
+    global SECRET, PORTS
     home = tempfile.mkdtemp(prefix="kvproto-")
     unittest.addModuleCleanup(shutil.rmtree, home, ignore_errors=True)
-    database = os.path.join(home, "data", "8001VANTIRO.DKV")
+    database = ARGS.database or os.path.join(home, "data", "8001VANTIRO.DKV")
+    secret_file = os.path.join(home, "data", "server.secret")
     env = dict(os.environ)
     env.pop("KELVORA_INITIAL_PASSWORD", None)
-    made = subprocess.run([ARGS.dbtool, "-d", database], env=env,
+    made = subprocess.run([ARGS.dbtool, "-d", database, "--secret-file", secret_file], env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if made.returncode != 0:
         raise RuntimeError("kelvora-db failed: " + made.stdout)
-    secret_file = os.path.join(home, "data", "server.secret")
     mode = os.stat(secret_file).st_mode & 0o777
     if mode & 0o077:
         raise RuntimeError("the secret is readable by others: %o" % mode)
     with open(secret_file, encoding="ascii") as f:
         SECRET = f.read().strip()
-    unittest.addModuleCleanup(stop_server)
-    start_server(database, secret_file)
+    unittest.addModuleCleanup(stop_servers)
+    for _ in range(ARGS.servers):
+        start_server(database, secret_file)
+    PORTS = itertools.cycle([port for _, port in SERVERS])
 
 
 class Requests(unittest.TestCase):
@@ -270,6 +273,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--server", required=True)
     p.add_argument("--dbtool", required=True)
+    p.add_argument("--database", help="host[/port]:path of a database to make on a Firebird server")
+    p.add_argument("--servers", type=int, default=1, help="server processes on the one database")
     ARGS, rest = p.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
