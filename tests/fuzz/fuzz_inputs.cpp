@@ -79,6 +79,12 @@ QByteArray KvMutate(const QList<KvSeed>& corpus, std::mt19937& rng) {
   return b;
 }
 
+unsigned KvFuzzSeed(unsigned fixed) {
+  bool ok = false;
+  const unsigned seed = qEnvironmentVariable("KV_FUZZ_SEED").toUInt(&ok);
+  return ok ? seed : fixed;
+}
+
 std::string KvHexHead(const QByteArray& bytes, int n) {
   return bytes.left(n).toHex(' ').toStdString() + (bytes.size() > n ? " ..." : "") + " (" +
          std::to_string(bytes.size()) + " bytes)";

@@ -16,5 +16,9 @@ QList<KvSeed> KvFuzzCorpus();
 // and rewritten length prefixes.
 QByteArray KvMutate(const QList<KvSeed>& corpus, std::mt19937& rng);
 
+// The mutation seed: KV_FUZZ_SEED from the environment when set (to explore
+// beyond the fixed run), else the given one.
+unsigned KvFuzzSeed(unsigned fixed);
+
 // Hex of the first bytes, for failure messages.
 std::string KvHexHead(const QByteArray& bytes, int n = 200);

@@ -21,7 +21,7 @@ TEST(FuzzFrames, SeedCorpusPassesEveryCheck) {
 TEST(FuzzFrames, SeededMutationsPassEveryCheck) {
   const QList<KvSeed> corpus = KvFuzzCorpus();
   ASSERT_FALSE(corpus.isEmpty());
-  std::mt19937 rng(20261213);
+  std::mt19937 rng(KvFuzzSeed(20261213));
   for (int i = 0; i < 20000; ++i) {
     const QByteArray input = KvMutate(corpus, rng);
     const std::string err = Check(input);

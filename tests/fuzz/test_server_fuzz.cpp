@@ -192,7 +192,7 @@ TEST_F(ServerFuzz, CorpusAndMutatedStreamsOverFreshConnections) {
     }
   ASSERT_NO_FATAL_FAILURE(CheckStillServing("the corpus"));
 
-  std::mt19937 rng(7031);
+  std::mt19937 rng(KvFuzzSeed(7031));
   constexpr int kStreams = 3000, kBatch = 200;
   for (int i = 0; i < kStreams; ++i) {
     const Mode m = Mode(i % 3);
