@@ -160,22 +160,23 @@ TEST(Engine, ValuesAndColumns) {
        "insert into T_KINDS values (10, 1, -2, 0.07, 123.4, 0.1, 0.5, '2024-02-29', '23:59:59.9999', "
        "'0001-01-01 00:00:00.001', true, 'a', 'Gr\u00fc\u00dfe', 'memo \"x\"\n', x'00FF41')");
   Exec(*e, "insert into T_KINDS (ID) values (11)");
-  KvAnswer rows = e->MetaSql("select T_KINDS.*, 'lit' as L, M as M2 from T_KINDS where ID >= 10 order by ID", 0, nullptr);
+  KvAnswer rows = e->MetaSql("select T_KINDS.*, 'lit' as L, M as M2, cast(x'FF41' as varchar(2) character set octets) as O from T_KINDS where ID >= 10 order by ID", 0, nullptr);
   ASSERT_TRUE(rows.ok()) << Msg(rows);
   const QJsonObject o = Obj(rows);
   EXPECT_EQ(J(o["rows"].toArray().at(0).toArray()),
             J(QJsonArray{10, 1, -2, 0.07, 123.4, 0.1, 0.5, "2024-02-29", "23:59:59.999", "0001-01-01T00:00:00.001", true,
                         "a" + QString(11, ' '), "Gr\u00fc\u00dfe", "memo \"x\"\n", QString("AP9B"), "lit" + QString(9, ' '),
-                        QString::fromLatin1(QByteArray("memo \"x\"\n").toBase64())}));
+                        QString::fromLatin1(QByteArray("memo \"x\"\n").toBase64()), "\ufffdA"}));
   QJsonArray nulls{11};
   for (int i = 1; i < 15; ++i) nulls.append(QJsonValue::Null);
   nulls.append("lit" + QString(9, ' '));
   nulls.append(QJsonValue::Null);
+  nulls.append("\ufffdA");  // bytes that are not UTF-8 arrive replaced
   EXPECT_EQ(J(o["rows"].toArray().at(1).toArray()), J(nulls));
 
   // Column names, kinds and sizes as the driver's fields give them.
   QSqlQuery q(e.conn());
-  ASSERT_TRUE(q.exec("select T_KINDS.*, 'lit' as L, M as M2 from T_KINDS where ID >= 10 order by ID"));
+  ASSERT_TRUE(q.exec("select T_KINDS.*, 'lit' as L, M as M2, cast(x'FF41' as varchar(2) character set octets) as O from T_KINDS where ID >= 10 order by ID"));
   const QSqlRecord rec = q.record();
   ASSERT_EQ(rows.columns.size(), rec.count());
   for (int i = 0; i < rec.count(); ++i) {

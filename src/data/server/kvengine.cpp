@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "data/kvsql.h"
 #include "data/server/kvdatabase.h"
@@ -35,61 +36,134 @@ bool retryable(const KvAnswer& a) { return !a.ok() && kvdb::IsConflict(a.message
 
 // ---- writing values straight from the descriptor buffers ----------------
 
-void appendInt(QByteArray& out, qint64 v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr - buf);
+// Writes into the answer's row text through a raw pointer: a large result
+// is millions of values, and a QByteArray append per piece costs more than
+// the fetch. Space past the written part is scratch until the sink closes.
+class Sink {
+ public:
+  explicit Sink(QByteArray& out) : out_(out) {
+    const qsizetype used = out_.size();
+    reserve(used, 1 << 16);
+  }
+  ~Sink() { close(); }
+  void close() {
+    if (p_) out_.resize(p_ - out_.data());
+    p_ = end_ = nullptr;
+  }
+  void ensure(qsizetype n) {
+    if (end_ - p_ < n) reserve(p_ - out_.data(), n);
+  }
+  void put(char c) { *p_++ = c; }
+  void put(const char* s, qsizetype n) {
+    std::memcpy(p_, s, size_t(n));
+    p_ += n;
+  }
+  char*& pos() { return p_; }
+
+ private:
+  void reserve(qsizetype used, qsizetype n) {
+    qsizetype cap = std::max<qsizetype>(out_.size(), 1 << 16);
+    while (cap - used < n) cap *= 2;
+    out_.resize(cap);
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+  QByteArray& out_;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+};
+
+void appendInt(Sink& out, qint64 v) {
+  out.ensure(24);
+  out.pos() = std::to_chars(out.pos(), out.pos() + 24, v).ptr;
 }
 
-void appendDouble(QByteArray& out, double d) {
+void appendDouble(Sink& out, double d) {
+  out.ensure(32);
   if (!std::isfinite(d)) {
-    out.append("null", 4);
+    out.put("null", 4);
     return;
   }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, d);
-  out.append(buf, r.ptr - buf);
+  // Shortest text that reads back as the same double.
+  out.pos() = std::to_chars(out.pos(), out.pos() + 32, d).ptr;
 }
 
-// Text from the database (UTF-8) as a JSON string; the same escapes as
+// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool validUtf8(const unsigned char* s, qsizetype n) {
+  for (qsizetype i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return false;
+    for (int k = 2; k < len; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Text from the database (UTF-8) as a JSON string, with the escapes of
 // kvjson::AppendString. A stored password hash is held back as null,
 // whatever alias or expression carries it.
-void appendText(QByteArray& out, const char* s, qsizetype n) {
+void appendText(Sink& out, const char* s, qsizetype n) {
   if (n >= 7 && std::memcmp(s, "$argon2", 7) == 0) {
-    out.append("null", 4);
+    out.ensure(4);
+    out.put("null", 4);
     return;
   }
-  const char* const end = s + n;
-  for (const char* p = s; p < end; ++p) {
-    if (static_cast<unsigned char>(*p) >= 0x80) {
-      // Not plain ASCII: checked through QString, so that bytes that are
-      // not UTF-8 turn into replacement characters as they always did.
-      kvjson::AppendString(out, QString::fromUtf8(s, n));
-      return;
-    }
+  if (!validUtf8(reinterpret_cast<const unsigned char*>(s), n)) {
+    // Bytes that are not UTF-8 become replacement characters, as the
+    // QString round trip always made them.
+    QByteArray tmp;
+    kvjson::AppendString(tmp, QString::fromUtf8(s, n));
+    out.ensure(tmp.size());
+    out.put(tmp.constData(), tmp.size());
+    return;
   }
-  out.append('"');
-  const char* run = s;
-  for (const char* p = s; p < end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(run, p - run);
-    run = p + 1;
+  out.ensure(n * 6 + 2);
+  char* p = out.pos();
+  *p++ = '"';
+  for (const char* const end = s + n; s < end; ++s) {
+    const unsigned char c = static_cast<unsigned char>(*s);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      *p++ = char(c);
+      continue;
+    }
+    *p++ = '\\';
     switch (c) {
-      case '"': out.append("\\\"", 2); break;
-      case '\\': out.append("\\\\", 2); break;
-      case '\n': out.append("\\n", 2); break;
-      case '\r': out.append("\\r", 2); break;
-      case '\t': out.append("\\t", 2); break;
+      case '"': *p++ = '"'; break;
+      case '\\': *p++ = '\\'; break;
+      case '\n': *p++ = 'n'; break;
+      case '\r': *p++ = 'r'; break;
+      case '\t': *p++ = 't'; break;
       default: {
         static const char hex[] = "0123456789abcdef";
-        const char e[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-        out.append(e, 6);
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = hex[c >> 4];
+        *p++ = hex[c & 15];
       }
     }
   }
-  out.append(run, end - run);
-  out.append('"');
+  *p++ = '"';
+  out.pos() = p;
 }
 
 char* digits(char* p, unsigned value, int width) {
@@ -500,10 +574,16 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
   Select& q = *c.query;
   const int n = c.kinds.size();
   const Column* kinds = c.kinds.constData();
-  QByteArray& out = a.rowsJson();
+  std::optional<Sink> out(std::in_place, a.rowsJson());
   int sent = 0;
   kvfb::Status st;
   QByteArray blob;
+  auto failWith = [&](const kvfb::Status& s) {
+    out.reset();
+    q.tr.Rollback();
+    a = fail(s);
+    c.query.reset();
+  };
   while (true) {
     if (!c.pending) {
       const int r = q.stmt.Fetch(st);
@@ -513,16 +593,9 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
         // instead of answering with the rows so far.
         c.pending = false;
         a.more = false;
-        if (r < 0) {
-          q.tr.Rollback();
-          a = fail(st);
-        } else {
-          q.stmt.CloseCursor();
-          if (!q.tr.Commit(st)) {
-            q.tr.Rollback();
-            a = fail(st);
-          }
-        }
+        if (r < 0) return failWith(st);
+        q.stmt.CloseCursor();
+        if (!q.tr.Commit(st)) return failWith(st);
         c.query.reset();
         return;
       }
@@ -533,82 +606,79 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
       a.more = true;
       return;
     }
-    if (a.rowCount() > 0) out.append(',');
-    out.append('[');
+    out->ensure(2);
+    if (a.rowCount() > 0) out->put(',');
+    out->put('[');
     for (int i = 0; i < n; ++i) {
-      if (i) out.append(',');
+      out->ensure(40);  // the widest fixed-size value, a timestamp, and a comma
+      if (i) out->put(',');
       const Column& k = kinds[i];
       const XSQLVAR& v = q.stmt.column(i);
       if (k.kind == Column::Null || ((v.sqltype & 1) && *v.sqlind)) {
-        out.append("null", 4);
+        out->put("null", 4);
         continue;
       }
       const char* d = v.sqldata;
       switch (k.kind) {
-        case Column::Text: appendText(out, d, v.sqllen); break;
-        case Column::Varying: appendText(out, d + 2, load<unsigned short>(d)); break;
-        case Column::Short: appendInt(out, load<short>(d)); break;
-        case Column::Long: appendInt(out, load<qint32>(d)); break;
-        case Column::Int64: appendInt(out, load<qint64>(d)); break;
+        case Column::Text: appendText(*out, d, v.sqllen); break;
+        case Column::Varying: appendText(*out, d + 2, load<unsigned short>(d)); break;
+        case Column::Short: appendInt(*out, load<short>(d)); break;
+        case Column::Long: appendInt(*out, load<qint32>(d)); break;
+        case Column::Int64: appendInt(*out, load<qint64>(d)); break;
         case Column::Scaled: {
           const qint64 x = v.sqllen == 2 ? load<short>(d) : v.sqllen == 4 ? load<qint32>(d) : load<qint64>(d);
-          appendDouble(out, double(x) / k.divisor);
+          appendDouble(*out, double(x) / k.divisor);
           break;
         }
-        case Column::Float: appendDouble(out, double(load<float>(d))); break;
-        case Column::Double: appendDouble(out, load<double>(d)); break;
+        case Column::Float: appendDouble(*out, double(load<float>(d))); break;
+        case Column::Double: appendDouble(*out, load<double>(d)); break;
         case Column::Date: {
-          char buf[16];
-          char* p = buf;
+          char*& p = out->pos();
           *p++ = '"';
           p = putDate(p, load<ISC_DATE>(d));
           *p++ = '"';
-          out.append(buf, p - buf);
           break;
         }
         case Column::Time: {
-          char buf[16];
-          char* p = buf;
+          char*& p = out->pos();
           *p++ = '"';
           p = putTime(p, load<ISC_TIME>(d));
           *p++ = '"';
-          out.append(buf, p - buf);
           break;
         }
         case Column::Timestamp: {
           const auto ts = load<ISC_TIMESTAMP>(d);
-          char buf[32];
-          char* p = buf;
+          char*& p = out->pos();
           *p++ = '"';
           p = putDate(p, ts.timestamp_date);
           *p++ = 'T';
           p = putTime(p, ts.timestamp_time);
           *p++ = '"';
-          out.append(buf, p - buf);
           break;
         }
-        case Column::Boolean: out.append(*d ? "true" : "false"); break;
+        case Column::Boolean:
+          if (*d) out->put("true", 4);
+          else out->put("false", 5);
+          break;
         case Column::Memo:
         case Column::Blob: {
-          if (!kvfb::ReadBlob(q.tr, load<ISC_QUAD>(d), &blob, st)) {
-            q.tr.Rollback();
-            a = fail(st);
-            c.query.reset();
-            return;
-          }
+          if (!kvfb::ReadBlob(q.tr, load<ISC_QUAD>(d), &blob, st)) return failWith(st);
           if (k.kind == Column::Memo) {
-            appendText(out, blob.constData(), blob.size());
+            appendText(*out, blob.constData(), blob.size());
           } else {
-            out.append('"');
-            out.append(blob.toBase64());
-            out.append('"');
+            const QByteArray b64 = blob.toBase64();
+            out->ensure(b64.size() + 2);
+            out->put('"');
+            out->put(b64.constData(), b64.size());
+            out->put('"');
           }
           break;
         }
         case Column::Null: break;
       }
     }
-    out.append(']');
+    out->ensure(1);
+    out->put(']');
     a.countRow();
     ++sent;
   }
