@@ -16,6 +16,7 @@
 #include "shell/kvpaths.h"
 #include "shell/kvprocess.h"
 #include "shell/zlogin.h"
+#include "shell/zpop3.h"
 #include "trading/dm_master1.h"
 
 namespace startup {
@@ -50,6 +51,16 @@ QString EmbeddedBindAddress() {
   return v.isEmpty() ? QStringLiteral("127.0.0.1") : v;
 }
 
+QString NamedServer() {
+  const QString host =
+      zsub::ReadIniValue(kvpaths::ClientInfoFile(), QStringLiteral("SYS"), QStringLiteral("SRVHOST")).trimmed();
+  if (!host.isEmpty()) return host;
+  if (Pop3Settings::FromClientInfo().isComplete()) return QStringLiteral("Auto Connect Server");
+  return {};
+}
+
+bool WorkstationOnly() { return !QFileInfo::exists(kvpaths::DatabaseFile()) && !NamedServer().isEmpty(); }
+
 int Run(QApplication& app) {
   QWidget* login = nullptr;
   const int rc = Prepare(app, &login);
@@ -73,10 +84,12 @@ int Prepare(QApplication& app, QWidget** loginOut) {
   auto zdmOwner = std::make_unique<Tzdm_master>();
   Tzdm_master* zdm = zdmOwner.get();
 
-  // 4. Embedded server on the first four characters of the label.
-  auto serverOwner = std::make_unique<Tfrm_server>();
-  Tfrm_server* server = serverOwner.get();
-  {
+  // 4. Embedded server on the first four characters of the label (none on
+  // an office workstation: its login goes to the server its settings name).
+  std::unique_ptr<Tfrm_server> serverOwner;
+  if (!WorkstationOnly()) {
+    serverOwner = std::make_unique<Tfrm_server>();
+    Tfrm_server* server = serverOwner.get();
     const QString dbFile = kvpaths::DatabaseFile();
     if (!QFileInfo::exists(dbFile)) {
       zsub::ShowMsg(QStringLiteral("错误:数据库文件不存在,系统无法启动! 错误路径:") + QFileInfo(dbFile).absoluteFilePath(), 1);
@@ -118,7 +131,7 @@ int Prepare(QApplication& app, QWidget** loginOut) {
 
   // From here on the modules live as long as the application.
   zdmOwner.release()->setParent(&app);
-  serverOwner.release()->setParent(&app);
+  if (serverOwner) serverOwner.release()->setParent(&app);
 
   // 5, 6. Ledger and application data modules.
   new Tdm_masterac(&app);

@@ -10,6 +10,7 @@
 #include "data/zrequest.h"
 #include "finance/dm_masterac.h"
 #include "shell/kvpaths.h"
+#include "shell/startup.h"
 #include "shell/zlogin.h"
 #include "shell/zpop3.h"
 #include "trading/dm_master1.h"
@@ -46,10 +47,13 @@ QString TLoginRules::MailboxSubject() {
 TLoginRules::Defaults TLoginRules::ReadDefaults(const QString& port) {
   zsub::IniFile ini(defaultIni(port));
   Defaults d;
-  if (!ini.load()) return d;
-  d.server = ini.value(kSection, QStringLiteral("Server"));
-  d.port = ini.value(kSection, QStringLiteral("Port"));
-  d.userId = ini.value(kSection, QStringLiteral("User ID"));
+  if (ini.load()) {
+    d.server = ini.value(kSection, QStringLiteral("Server"));
+    d.port = ini.value(kSection, QStringLiteral("Port"));
+    d.userId = ini.value(kSection, QStringLiteral("User ID"));
+  }
+  // A workstation without a database first offers the server it is set up for.
+  if (d.server.isEmpty() && startup::WorkstationOnly()) d.server = startup::NamedServer();
   return d;
 }
 
