@@ -9,8 +9,9 @@
 # start writes STATE/env (FB_HOST, FB_PORT, FB_DATA, KELVORA_DB_USER,
 # KELVORA_DB_PASSWORD, KELVORA_APP_DB_USER, KELVORA_APP_DB_PASSWORD) for the
 # clients. SYSDBA's password is KELVORA_DB_PASSWORD, or a random one; the same
-# goes for the request-path user's, which kelvora-db creates on the server. FB_DATA is a folder for databases; its files are throw-away,
-# so it lies on /dev/shm where there is one (commits then skip the disk wait).
+# goes for the request-path user's, which kelvora-db creates on the server.
+# FB_DATA is a folder for databases; its files are throw-away, so it lies on
+# /dev/shm where there is one (commits then skip the disk wait).
 # start exits 77 when the server package (firebird3.0-server) is not installed,
 # except under CI=true, where that is an error.
 set -euo pipefail
@@ -19,7 +20,7 @@ FB_BIN=${FB_SERVER_BIN:-/usr/sbin/firebird}
 FB_LIB=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)/firebird/3.0
 SEC_SQL=/usr/share/firebird/3.0/security.sql
 
-usage() { sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 stop_server() {
   local state=$1 pid
@@ -86,6 +87,19 @@ make_security_db() {
     fb_env isql-fb -q -bail -user SYSDBA "$sec" >/dev/null
 }
 
+# True when process PID holds the listening socket of PORT (another server
+# on a fixed port would answer too, with a shared password).
+listens_on() {
+  local pid=$1 inode fd
+  inode=$(awk -v p="$(printf ':%04X' "$2")" '$4 == "0A" && substr($2, length($2) - 4) == p { print $10 }' \
+    /proc/net/tcp)
+  [ -n "$inode" ] || return 1
+  for fd in "/proc/$pid/fd"/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "socket:[$inode]" ] && return 0
+  done
+  return 1
+}
+
 server_answers() {
   local port=$1
   fb_env fbsvcmgr "127.0.0.1/$port:service_mgr" -user SYSDBA -password "$KELVORA_DB_PASSWORD" \
@@ -93,7 +107,7 @@ server_answers() {
 }
 
 start_server() {
-  local want_port=${1:-} port pid tries
+  local want_port=${1:-} port pid
   rm -f "$STATE/env"  # clients must never find a stale one
   if [ ! -x "$FB_BIN" ] || [ ! -f "$SEC_SQL" ]; then
     echo "SKIP: no Firebird server here ($FB_BIN); install the firebird3.0-server package" >&2
@@ -108,7 +122,7 @@ start_server() {
   chmod 700 "$STATE"
   : "${KELVORA_DB_PASSWORD:=$(random_password)}"
   : "${KELVORA_APP_DB_PASSWORD:=$(random_password)}"
-  for tries in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     port=${want_port:-$(free_port)}
     make_root "$port"
     make_security_db
@@ -118,7 +132,7 @@ start_server() {
     pid=$!
     echo "$pid" >"$STATE/firebird.pid"
     for _ in $(seq 100); do
-      if server_answers "$port"; then
+      if listens_on "$pid" "$port" && server_answers "$port"; then
         umask 077
         cat >"$STATE/env" <<EOF
 FB_HOST=127.0.0.1
