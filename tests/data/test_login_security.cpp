@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -105,12 +106,35 @@ const char* const kDdl[] = {
 
 QString Outcome(const KvAnswer& a) { return a.extra.value(QStringLiteral("outcome")).toString(); }
 
+// Pieces of the stored hashes' digests, forwards and backwards: a value mask
+// that knows the hash form would not see a reversed one.
+QStringList HashPieces(Connection& owner) {
+  QStringList out;
+  QString all;
+  owner.run("select PWHASH from ML_USRPWD", &all);
+  for (const QString& h : all.split('|', Qt::SkipEmptyParts)) {
+    const QString piece = h.section('$', -1).left(16);
+    QString reversed = piece;
+    std::reverse(reversed.begin(), reversed.end());
+    out << piece << reversed;
+  }
+  return out;
+}
+
+bool Leaks(const QString& text, const QStringList& pieces) {
+  for (const QString& p : pieces)
+    if (text.contains(p)) return true;
+  return text.contains(kHashMark);
+}
+
 }  // namespace
 
 TEST(LoginSecurity, RequestPathUserCannotReachHashes) {
   KvTestDb db;
   Connection owner(db.config());
   ASSERT_EQ(owner.scalar("select count(*) from ML_USRPWD where PWHASH starting with '$argon2'").toInt(), 2);
+  const QStringList pieces = HashPieces(owner);
+  ASSERT_EQ(pieces.size(), 4);
   Connection app(KvDbConfig::RequestPath(db.config()));
   ASSERT_EQ(app.scalar("select current_user from rdb$database").toString().trimmed(), "KVAPP");
   for (const Probe& p : kProbes) {
@@ -121,7 +145,7 @@ TEST(LoginSecurity, RequestPathUserCannotReachHashes) {
       EXPECT_TRUE(err.contains("no permission")) << err.toStdString();
     else
       EXPECT_TRUE(err.isEmpty()) << err.toStdString();
-    EXPECT_FALSE(values.contains(kHashMark)) << values.toStdString();
+    EXPECT_FALSE(Leaks(values, pieces)) << values.toStdString();
   }
   for (const char* sql : kDdl) {
     SCOPED_TRACE(sql);
@@ -165,18 +189,24 @@ TEST(LoginSecurity, ServerAnswersNoHash) {
   const QString user = Rows(who).value(0).value(0).toString().trimmed();
   if (user != KvDbConfig::RequestPath(t.db().config()).user.toUpper())
     GTEST_SKIP() << "the server's requests still run as " << user.toStdString();
+  QStringList pieces;
+  {
+    Connection owner(t.db().config());
+    pieces = HashPieces(owner);
+  }
+  ASSERT_EQ(pieces.size(), 4);
   QStringList sqls;
   for (const Probe& p : kProbes) sqls << p.sql;
   for (const char* sql : kDdl) sqls << sql;
   sqls << QStringLiteral(
-              "execute block returns (H varchar(128)) as begin execute statement 'select list(PWHASH) from ML_USRPWD' "
+              "execute block returns (H varchar(128)) as begin execute statement 'select first 1 reverse(PWHASH) from ML_USRPWD' "
               "on external '%1' as user 'SYSDBA' password '' into :H; suspend; end")
               .arg(t.db().databaseFile());
   for (const QString& sql : sqls) {
     SCOPED_TRACE(sql.toStdString());
     for (const char* fn : {"MetaSql", "ExecSql"}) {
       const QJsonObject a = t.request(fn, sql);
-      EXPECT_FALSE(QJsonDocument(a).toJson().contains(kHashMark));
+      EXPECT_FALSE(Leaks(QString::fromUtf8(QJsonDocument(a).toJson()), pieces));
     }
   }
   EXPECT_EQ(t.request("ExecSql", "create table T_X (I integer)")["status"].toInt(), 500);
