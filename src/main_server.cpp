@@ -10,7 +10,11 @@
 #include "shell/kvpaths.h"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: SIGTERM and SIGINT are taken by our own watcher,
+  // not by the database engine's handlers.
+  kvprocess::BlockStopSignals();
   kvprocess::FixTimeZone();
+  kvprocess::RaiseFileLimit();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kelvora-server"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
@@ -31,7 +35,11 @@ int main(int argc, char** argv) {
                                QStringLiteral("path"));
   QCommandLineOption idleOpt(QStringLiteral("idle-timeout"), QStringLiteral("Seconds before an idle client is dropped"),
                              QStringLiteral("seconds"), QStringLiteral("300"));
-  p.addOptions({dbOpt, portOpt, bindOpt, secretOpt, idleOpt});
+  QCommandLineOption connOpt(QStringLiteral("connections"),
+                             QStringLiteral("Connections served at once, each with its own database attachment "
+                                            "(default: [Server] Connections of data/server.ini, else 32)"),
+                             QStringLiteral("count"));
+  p.addOptions({dbOpt, portOpt, bindOpt, secretOpt, idleOpt, connOpt});
   p.process(app);
 
   KvServerOptions opt;
@@ -49,6 +57,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   opt.idleTimeoutSec = qMax(1, p.value(idleOpt).toInt());
+  opt.ReadSettings(kvpaths::ServerSettingsFile());
+  if (p.isSet(connOpt)) opt.maxConnections = qMax(1, p.value(connOpt).toInt());
   QString secretPath = p.value(secretOpt);
   if (secretPath.isEmpty())
     secretPath = opt.db.isRemote() ? kvpaths::SecretFile()
@@ -74,7 +84,14 @@ int main(int argc, char** argv) {
         return 6;
     }
   }
+  kvprocess::WatchStopSignals([&app](int) {
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
   std::printf("kelvora-server listening on %s:%u\n", qPrintable(opt.bind.toString()), unsigned(server.Port()));
   std::fflush(stdout);
-  return app.exec();
+  app.exec();
+  // Running requests finish, open cursors roll back, attachments detach.
+  server.Stop();
+  std::printf("kelvora-server stopped\n");
+  return 0;
 }

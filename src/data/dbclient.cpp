@@ -20,11 +20,18 @@ void TdbOClientConnection::setEndpoint(const QString& server, const QString& por
 void TdbOClientConnection::prepare() {
   if (Secret.isEmpty()) Secret = kvsecret::Read(kvpaths::SecretFile());
   wire_.setEndpoint(Server, quint16(Port.trimmed().toUInt()), Secret);
+  wire_.setSession(Session);
 }
 
 QJsonObject TdbOClientConnection::Send(const QJsonObject& request) {
   prepare();
-  return wire_.request(request);
+  QJsonObject a = wire_.request(request);
+  const QString session = a.value(QLatin1String("session")).toString();
+  if (!session.isEmpty()) {
+    Session = session.toLatin1();
+    wire_.setSession(Session);
+  }
+  return a;
 }
 
 QByteArray TdbOClientConnection::SendRaw(const QJsonObject& request, int* transportError, QString* transportMessage) {

@@ -25,6 +25,9 @@ class TdbOClientConnection : public QObject {
   QString Port = QString::fromLatin1(DefaultPort);
   // The installation's secret; empty means "read it from the program's data folder".
   QByteArray Secret;
+  // The session of the user's login (answered by Login; other connections of
+  // the program are handed it). The password itself is never kept.
+  QByteArray Session;
 
   void setEndpoint(const QString& server, const QString& port);
   bool isSetUp() const { return Port != QLatin1String(DefaultPort); }

@@ -15,7 +15,7 @@ QString QuoteDate(const QDate& date) {
 }
 
 bool IsIdentifier(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+  static const QRegularExpression re(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_$]{0,62}\\z"));
   return re.match(name).hasMatch();
 }
 

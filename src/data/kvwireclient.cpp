@@ -16,6 +16,13 @@ void KvWireClient::setEndpoint(const QString& host, quint16 port, const QByteArr
   secret_ = secret;
 }
 
+void KvWireClient::setSession(const QByteArray& token) {
+  if (token == session_) return;
+  // The open connection was greeted under the old session: greet anew.
+  disconnectFromServer();
+  session_ = token;
+}
+
 bool KvWireClient::isConnected() const {
   return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
@@ -124,9 +131,10 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
     return false;
   }
   QByteArray answer;
-  const QByteArray hello = QJsonDocument(QJsonObject{{QStringLiteral("function"), QStringLiteral("Hello")},
-                                                     {QStringLiteral("secret"), QString::fromUtf8(secret_)}})
-                               .toJson(QJsonDocument::Compact);
+  QJsonObject helloRequest{{QStringLiteral("function"), QStringLiteral("Hello")},
+                           {QStringLiteral("secret"), QString::fromUtf8(secret_)}};
+  if (!session_.isEmpty()) helloRequest.insert(QStringLiteral("session"), QString::fromLatin1(session_));
+  const QByteArray hello = QJsonDocument(helloRequest).toJson(QJsonDocument::Compact);
   if (!exchange(hello, &answer, code, message)) return false;
   const QJsonObject a = QJsonDocument::fromJson(answer).object();
   if (a.value(QLatin1String("status")).toInt() != 200) {

@@ -20,6 +20,10 @@ class KvWireClient {
   ~KvWireClient();
 
   void setEndpoint(const QString& host, quint16 port, const QByteArray& secret);
+  // The session a login answered; a new connection presents it with Hello
+  // instead of logging in again.
+  void setSession(const QByteArray& token);
+  QByteArray session() const { return session_; }
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }
   bool isConnected() const;
   void disconnectFromServer();
@@ -40,6 +44,7 @@ class KvWireClient {
   QString host_;
   quint16 port_ = 0;
   QByteArray secret_;
+  QByteArray session_;
   int timeoutMs_ = 120000;
   std::unique_ptr<QTcpSocket> socket_;
   qint64 maxAnswerBytes_ = qint64(1) << 31;

@@ -13,3 +13,54 @@ void FixTimeZone() {
 }
 
 }  // namespace kvprocess
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <thread>
+
+namespace kvprocess {
+
+namespace {
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+}  // namespace
+
+void BlockStopSignals() {
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void WatchStopSignals(std::function<void(int)> onSignal) {
+  std::thread([onSignal = std::move(onSignal)] {
+    const sigset_t set = stopSignals();
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&set, &sig) == 0) onSignal(sig);
+    }
+  }).detach();
+}
+
+void RaiseFileLimit() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+  if (r.rlim_cur == r.rlim_max) return;
+  r.rlim_cur = r.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &r);
+}
+
+}  // namespace kvprocess
+#else
+namespace kvprocess {
+void BlockStopSignals() {}
+void WatchStopSignals(std::function<void(int)>) {}
+void RaiseFileLimit() {}
+}  // namespace kvprocess
+#endif

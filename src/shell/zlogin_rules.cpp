@@ -165,6 +165,7 @@ void TLoginRules::Login(const Input& in) {
   for (TdbOClientConnection* c : conns) {
     c->setEndpoint(g.ServerIp(), g.ServerPort());
     c->Secret = connection_->Secret;
+    c->Session = connection_->Session;
   }
   RunRequest(connection_.get(), QStringLiteral("MetaSql"), query_.get(), QStringLiteral("select serverport from get_serverport"));
   if (q.Active() && q.RecordCount() > 0) {

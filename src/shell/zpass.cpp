@@ -26,6 +26,9 @@ const KvTextTable kTexts = {
     {"bad_old", "错误:老密码不正确 !", "错误:老密码不正确 !"},
     {"mismatch", "错误: 两次输入的新密码不相同 !", "错误: 两次输入的新密码不相同 !"},
     {"done", "新密码设置成功,下次登录请用新密码!", "新密码设置成功,下次登录请用新密码!"},
+    // The server refuses a locked or cancelled user here as at login.
+    {"locked", "错误:该用户已经被锁定!", "Error: this user is locked!"},
+    {"invalid", "错误:无效的用户名!", "Error: invalid user!"},
 };
 
 }  // namespace
@@ -120,6 +123,8 @@ bool Tfrm_zpass::SavePassword() {
   if (outcome == QLatin1String("BADOLD"))
     throw zsub::UserError(kTexts.Get("bad_old", lang), edt_oldpass->objectName());
   if (outcome == QLatin1String("EMPTY")) throw zsub::UserError(kTexts.Get("empty", lang));
+  if (outcome == QLatin1String("LOCKED")) throw zsub::UserError(kTexts.Get("locked", lang));
+  if (outcome == QLatin1String("INVALID")) throw zsub::UserError(kTexts.Get("invalid", lang));
   if (outcome != QLatin1String("OK")) throw zsub::Abort();
   return true;
 }

@@ -22,6 +22,7 @@ ARGS = None
 SERVERS = []  # the running server processes
 PORTS = None  # their ports, taken in turn by connect()
 SECRET = ""
+SESSIONS = {}  # port -> session of a SUPERVISOR login on that server
 TIMEOUT = 60.0
 MAX_REQUEST = 16 * 1024 * 1024
 
@@ -80,10 +81,21 @@ def ask(s, request):
 
 
 def greeted():
+    """A connection that presented the secret and is logged in (the first one
+    to a server logs in; later ones present the session with their Hello)."""
     s = connect()
-    a = ask(s, {"function": "Hello", "secret": SECRET})
+    port = s.getpeername()[1]
+    hello = {"function": "Hello", "secret": SECRET}
+    if port in SESSIONS:
+        hello["session"] = SESSIONS[port]
+    a = ask(s, hello)
     if a["status"] != 200:
         raise AssertionError("Hello refused: %r" % (a,))
+    if port not in SESSIONS:
+        a = ask(s, {"function": "Login", "user": "SUPERVISOR", "password": "SUPERVISOR"})
+        if a.get("outcome") != "OK":
+            raise AssertionError("Login refused: %r" % (a,))
+        SESSIONS[port] = a["session"]
     return s
 
 
@@ -198,16 +210,14 @@ class Requests(unittest.TestCase):
 
     def test_paging_returns_every_row_once(self):
         total = 250
-        # A new table must be committed before statements can use it.
-        for sql in ("recreate table PROTO_PAGE (ID integer not null primary key, TXT varchar(20))",
-                    "execute block as declare i integer = 1; begin while (i <= %d) do begin "
-                    "insert into PROTO_PAGE values (:i, 'row ' || :i); i = i + 1; end end" % total):
-            a = ask(self.s, {"function": "ExecSql", "sql": sql})
-            self.assertEqual(a["status"], 200, a["message"])
+        # Rows made by the select itself: the request path may not create tables.
+        select = ("with recursive n (ID) as (select 1 from RDB$DATABASE union all "
+                  "select ID + 1 from n where ID < %d) select ID, cast('row ' || ID as varchar(20)) as TXT "
+                  "from n order by ID" % total)
         for packet in (7, total, 1):
             with self.subTest(packetSize=packet):
                 a = ask(self.s, {"function": "MetaSql", "packetSize": packet,
-                                 "sql": "select ID, TXT from PROTO_PAGE order by ID"})
+                                 "sql": select})
                 self.assertEqual(a["status"], 200, a["message"])
                 self.assertEqual([c["name"] for c in a["columns"]], ["ID", "TXT"])
                 ids = []

@@ -70,8 +70,10 @@ class RawClient {
     send(o);
     return answer();
   }
-  bool hello(const QByteArray& secret) {
-    auto a = ask({{"function", "Hello"}, {"secret", QString::fromUtf8(secret)}});
+  bool hello(const QByteArray& secret, const QByteArray& session = {}) {
+    QJsonObject h{{"function", "Hello"}, {"secret", QString::fromUtf8(secret)}};
+    if (!session.isEmpty()) h.insert("session", QString::fromLatin1(session));
+    auto a = ask(h);
     return a && (*a)["status"].toInt() == 200;
   }
   bool waitClosed(int timeoutMs = 15000) {
@@ -108,7 +110,7 @@ QVariant Scalar(KvTestServer& t, const QString& sql) {
 TEST(ServerErrors, MalformedFramesCloseOnlyThatConnection) {
   KvTestServer t;
   RawClient bystander(t.port());
-  ASSERT_TRUE(bystander.hello(t.db().secret()));
+  ASSERT_TRUE(bystander.hello(t.db().secret(), t.session()));
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -122,7 +124,7 @@ TEST(ServerErrors, MalformedFramesCloseOnlyThatConnection) {
     SCOPED_TRACE(c.name);
     RawClient raw(t.port());
     ASSERT_TRUE(raw.connected());
-    ASSERT_TRUE(raw.hello(t.db().secret()));
+    ASSERT_TRUE(raw.hello(t.db().secret(), t.session()));
     raw.sendRaw(c.bytes);
     const auto a = raw.answer();
     ASSERT_TRUE(a.has_value()) << "closed without an answer";
@@ -133,13 +135,14 @@ TEST(ServerErrors, MalformedFramesCloseOnlyThatConnection) {
     ASSERT_TRUE(b.has_value());
     EXPECT_EQ((*b)["rows"].toArray(), QJsonArray{QJsonArray{10}});
   }
-  EXPECT_TRUE(SpinUntil([&] { return t.server().ClientCount() == 1; }));
+  // Left: the bystander and the test server's own logged-in client.
+  EXPECT_TRUE(SpinUntil([&] { return t.server().ClientCount() == 2; }));
 }
 
 TEST(ServerErrors, FramesSplitOrJoinedAreReadWhole) {
   KvTestServer t;
   RawClient raw(t.port());
-  ASSERT_TRUE(raw.hello(t.db().secret()));
+  ASSERT_TRUE(raw.hello(t.db().secret(), t.session()));
   // Byte by byte through the event loop.
   const QByteArray one = Tfrm_server::Frame(Json(Rpc({"SQUARE", "3", "3"})));
   for (char b : one) {
@@ -194,7 +197,7 @@ TEST(ServerErrors, HelloMustComeFirstWithTheSecret) {
 TEST(ServerErrors, BadRequestsAnswer400AndTheConnectionGoesOn) {
   KvTestServer t;
   RawClient raw(t.port());
-  ASSERT_TRUE(raw.hello(t.db().secret()));
+  ASSERT_TRUE(raw.hello(t.db().secret(), t.session()));
   struct Case {
     QByteArray payload;
     int status;
@@ -444,6 +447,7 @@ TEST(ServerErrors, IdleConnectionsAreClosed) {
   RawClient busy(server.Port());
   RawClient silent(server.Port());
   ASSERT_TRUE(busy.hello(db.secret()));
+  ASSERT_EQ((*busy.ask({{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "SUPERVISOR"}}))["outcome"], "OK");
   ASSERT_TRUE(silent.hello(db.secret()));
   QElapsedTimer since;
   since.start();
@@ -455,11 +459,12 @@ TEST(ServerErrors, IdleConnectionsAreClosed) {
   }
   EXPECT_TRUE(silent.isClosed());
   EXPECT_TRUE(busy.waitClosed(5000));
-  EXPECT_EQ(server.ClientCount(), 0);
+  EXPECT_TRUE(SpinUntil([&] { return server.ClientCount() == 0; }));
 
   // The client end reopens a dropped connection for a read.
   KvWireClient client;
   client.setEndpoint("127.0.0.1", server.Port(), db.secret());
+  ASSERT_FALSE(LoginAs(client, "SUPERVISOR", "SUPERVISOR").isEmpty());
   EXPECT_EQ(Status(client.request({{"function", "RPC"}, {"fields", QJsonArray{"SQUARE", "2", "2"}}})), 200);
   Spin(2000);
   const QJsonObject a = client.request({{"function", "MetaSql"}, {"sql", "select 1 from RDB$DATABASE"}});

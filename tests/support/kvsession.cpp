@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 KvTestSession::KvTestSession(const QString& userCode) {
   const QString port = QString::number(server_.port());
@@ -14,6 +15,7 @@ KvTestSession::KvTestSession(const QString& userCode) {
   for (TdbOClientConnection* c : {zdm_->client_connection, ac_->client_connection, m1_->client_connection}) {
     c->setEndpoint(QStringLiteral("127.0.0.1"), port);
     c->Secret = server_.db().secret();
+    c->Session = server_.session();
   }
   m1_->SessionLanguage = QStringLiteral("C");
   TMLglobal& g = global();
@@ -39,6 +41,12 @@ KvTestSession::~KvTestSession() {
 }
 
 void KvTestSession::exec(const QString& sql) {
+  static const QRegularExpression ddl(QStringLiteral("^\\s*(create|alter|recreate|drop|grant)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  if (ddl.match(sql).hasMatch()) {
+    server_.db().ownerExec(sql);
+    return;
+  }
   const QJsonObject a = server_.request(QStringLiteral("ExecSql"), sql);
   if (a.value(QLatin1String("status")).toInt() != 200)
     ADD_FAILURE() << "ExecSql failed: " << sql.toStdString() << ": "

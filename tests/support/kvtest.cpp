@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLockFile>
+#include <QSqlDatabase>
+#include <QUuid>
 
 #include "data/kvsecret.h"
 #include "shell/kvpaths.h"
@@ -81,6 +83,24 @@ QString KvTestDb::databaseFile() const { return dir_.path() + "/data/8001VANTIRO
 
 KvDbConfig KvTestDb::config() const { return KvDbConfig::FromEnvironment(databaseFile()); }
 
+void KvTestDb::ownerExec(const QString& sql) {
+  const QString name = QStringLiteral("kvowner-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QString err;
+  bool ok;
+  {
+    QSqlDatabase db;
+    ok = kvdb::Open(config(), name, &db, &err);
+    if (ok) {
+      QFile grants(QStringLiteral(KV_SOURCE_DB_DIR "/90_grants.sql"));
+      ok = grants.open(QIODevice::ReadOnly) &&
+           kvdb::RunScript(db, sql + QStringLiteral(";\n") + QString::fromUtf8(grants.readAll()), &err);
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  if (!ok) ADD_FAILURE() << "owner statement failed: " << sql.toStdString() << ": " << err.toStdString();
+}
+
 KvTestServer::KvTestServer() {
   server_ = std::make_unique<Tfrm_server>();
   KvServerOptions opt;
@@ -91,6 +111,12 @@ KvTestServer::KvTestServer() {
   QString err;
   if (!server_->Start(opt, &why, &err)) throw std::runtime_error(err.toStdString());
   client_.setEndpoint(QStringLiteral("127.0.0.1"), server_->Port(), db_.secret());
+  // Requests other than the login's own need a logged-in connection.
+  if (LoginAs(client_, QStringLiteral("SUPERVISOR"), QStringLiteral("SUPERVISOR")).isEmpty())
+    throw std::runtime_error("the test server refused the SUPERVISOR login");
+  // Logging in counted a success; tests that look at the counters expect a fresh row.
+  client_.request(QJsonObject{{QStringLiteral("function"), QStringLiteral("ExecSql")},
+                              {QStringLiteral("sql"), QStringLiteral("update ML_USR set SUCCESSLOGINCOUNT = 0 where USERID = 'SUPERVISOR'")}});
 }
 
 KvTestServer::~KvTestServer() { client_.disconnectFromServer(); }
@@ -99,6 +125,15 @@ QJsonObject KvTestServer::request(const QString& function, const QString& sql) {
   QJsonObject r{{QStringLiteral("function"), function}};
   if (!sql.isEmpty()) r.insert(QStringLiteral("sql"), sql);
   return client_.request(r);
+}
+
+QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& password) {
+  const QJsonObject a = client.request(QJsonObject{{QStringLiteral("function"), QStringLiteral("Login")},
+                                                   {QStringLiteral("user"), user},
+                                                   {QStringLiteral("password"), password}});
+  const QByteArray session = a.value(QLatin1String("session")).toString().toLatin1();
+  if (!session.isEmpty()) client.setSession(session);
+  return session;
 }
 
 QList<QVariantList> Rows(const QJsonObject& answer) {

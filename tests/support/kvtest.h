@@ -5,9 +5,9 @@
 #include <memory>
 #include <ostream>
 
-#include "data/kvdatabase.h"
+#include "data/server/kvdatabase.h"
 #include "data/kvwireclient.h"
-#include "data/zserver.h"
+#include "data/server/zserver.h"
 
 // A fresh database in a temporary program folder. The first one of a test
 // run is built from db/; later ones are copies of it.
@@ -18,6 +18,9 @@ class KvTestDb {
   QString databaseFile() const;
   QByteArray secret() const { return secret_; }
   KvDbConfig config() const;
+  // Runs DDL as the database owner (the request path may not) and gives the
+  // request path its rights on what it made.
+  void ownerExec(const QString& sql);
 
  private:
   QTemporaryDir dir_;
@@ -34,6 +37,8 @@ class KvTestServer {
   Tfrm_server& server() { return *server_; }
   quint16 port() const { return server_->Port(); }
   KvWireClient& client() { return client_; }
+  // The session of the SUPERVISOR login that client() made at start.
+  QByteArray session() const { return client_.session(); }
   // Convenience: a request by function code and SQL.
   QJsonObject request(const QString& function, const QString& sql = {});
 
@@ -42,6 +47,10 @@ class KvTestServer {
   std::unique_ptr<Tfrm_server> server_;
   KvWireClient client_;
 };
+
+// Logs the client in and keeps the session on it for reconnects; returns the
+// session, empty when the login was refused.
+QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& password);
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

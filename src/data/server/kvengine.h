@@ -19,6 +19,7 @@ constexpr int BadRequest = 400;    // malformed or incomplete request
 constexpr int Unauthorised = 401;  // no valid secret presented
 constexpr int Database = 500;      // the database refused the statement
 constexpr int UnknownFunction = 501;
+constexpr int Busy = 503;  // no free connection or attachment
 }  // namespace kverr
 
 namespace kvengine_detail {

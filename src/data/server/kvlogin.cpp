@@ -116,10 +116,6 @@ KvLoginService::KvLoginService(KvDbConfig owner) : owner_(std::move(owner)) {
   zsub::DummyHash();  // made now rather than during someone's login
 }
 
-KvLoginService::KvLoginService(KvSqlEngine& ownerEngine)
-    : KvLoginService(KvDbConfig{ownerEngine.db().databaseName(), ownerEngine.db().userName(),
-                                ownerEngine.db().password()}) {}
-
 KvAnswer KvLoginService::Login(const QString& userId, const QString& password, bool testingServer) {
   const QString uid = userId;
   if (testingServer && uid != QLatin1String("TEST") && uid != QLatin1String("SUPERVISOR"))

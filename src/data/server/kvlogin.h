@@ -25,9 +25,6 @@ class KvSqlEngine;
 class KvLoginService {
  public:
   explicit KvLoginService(KvDbConfig owner);
-  // Takes the engine attachment's database, user and password as the owner's.
-  // Only right while the engine itself runs as the owner.
-  explicit KvLoginService(KvSqlEngine& ownerEngine);
 
   KvAnswer Login(const QString& userId, const QString& password, bool testingServer);
   // Outcomes, in this order: "EMPTY" (old or new blank), "NOUSER", "INVALID",

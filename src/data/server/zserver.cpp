@@ -1,28 +1,45 @@
 #include "data/server/zserver.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSettings>
 #include <QSqlDatabase>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 #include <QtEndian>
 
+#include <atomic>
+#include <functional>
+#include <vector>
+
 #include <sodium.h>
 #ifndef Q_OS_WIN
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
+#include "data/server/kvengine.h"
+#include "data/server/kvframe.h"
 #include "data/server/kvlogin.h"
 #include "data/server/kvrpc.h"
 
 namespace {
 
-QByteArray answerJson(const KvAnswer& a) { return a.toJson(); }
+const char* const kWelcome = "Welcome to the dbOvernet server";
 
 QByteArray fail(int status, int error, const QString& msg) { return KvAnswer::Fail(status, error, msg).toJson(); }
 
-bool secretMatches(const QByteArray& given, const QByteArray& expected) {
+bool sameBytes(const QByteArray& given, const QByteArray& expected) {
   if (expected.isEmpty() || given.size() != expected.size()) return false;
   return sodium_memcmp(given.constData(), expected.constData(), size_t(given.size())) == 0;
 }
@@ -42,11 +59,24 @@ QVariantList bindValues(const QJsonValue& v) {
   return out;
 }
 
+QByteArray lengthPrefix(qsizetype n) {
+  QByteArray length(4, Qt::Uninitialized);
+  qToBigEndian<quint32>(quint32(n), length.data());
+  return length;
+}
+
 // Ends a connection whose last answer is written. Closing over bytes the
 // client is still sending would reset the connection, and a reset may discard
 // that answer on the way; so the sending side is shut once everything is out,
 // and whatever still comes in is dropped until the client hangs up.
-void closeAfterAnswer(QTcpSocket* s) {
+void closeAfterAnswer(QTcpSocket* s, std::function<void()> done) {
+  auto finished = std::make_shared<bool>(false);
+  auto finish = [s, finished, done] {
+    if (*finished) return;
+    *finished = true;
+    s->abort();
+    done();
+  };
   auto shutSending = [s] {
     if (s->bytesToWrite() > 0) return;
 #ifndef Q_OS_WIN
@@ -57,187 +87,408 @@ void closeAfterAnswer(QTcpSocket* s) {
   };
   QObject::connect(s, &QTcpSocket::bytesWritten, s, shutSending);
   QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
-  QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-  QTimer::singleShot(5000, s, [s] {
-    s->abort();
-    s->deleteLater();
-  });
+  QObject::connect(s, &QTcpSocket::disconnected, s, finish);
+  QTimer::singleShot(5000, s, finish);
   s->flush();
   shutSending();
 }
 
+// Collapses blanks and case, so that a text the login window sends matches
+// however it was wrapped.
+QString normalisedSql(const QString& sql) { return sql.simplified().toLower(); }
+
+// The only statements answered before a login: what the login window reads
+// to check the installation and the program version.
+bool isPreLoginSql(const QString& sql) {
+  static const QStringList allowed = [] {
+    QStringList l;
+    for (const char* t :
+         {"select s.DboPort, s.CompAlias, s.Prefix, s.CurrencyID, s.PeriodMonth, s.VersionNo, "
+          "s.DateFormat, s.PrintCoName, s.PrintDocOption, s.UserLoginMaxTry, s.UserLevelControl, "
+          "s.AccountRateControl, s.OtherRateControl, s.ReportPath, s.LanguageID, r.Name "
+          "from setup s inner join ml_rco r on 1=1",
+          "Select VersionNo from setup"})
+      l << normalisedSql(QString::fromLatin1(t));
+    return l;
+  }();
+  return allowed.contains(normalisedSql(sql));
+}
+
 }  // namespace
 
-Tfrm_server::Tfrm_server(QObject* parent) : QObject(parent) {
-  connectionName_ = QStringLiteral("kvserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  connect(&listener_, &QTcpServer::newConnection, this, &Tfrm_server::onNewConnection);
+void KvServerOptions::ReadSettings(const QString& iniFile) {
+  if (!QFileInfo::exists(iniFile)) return;
+  QSettings s(iniFile, QSettings::IniFormat);
+  s.beginGroup(QStringLiteral("Server"));
+  bool ok = false;
+  const int n = s.value(QStringLiteral("Connections")).toInt(&ok);
+  if (ok && n > 0) maxConnections = n;
+  const int lock = s.value(QStringLiteral("LockTimeout")).toInt(&ok);
+  if (ok && lock > 0) lockTimeoutSec = lock;
+  s.endGroup();
 }
 
-Tfrm_server::~Tfrm_server() {
-  for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-    it.key()->disconnect(this);
-    it.value()->cursor = KvCursor{};
-    it.key()->abort();
-    it.key()->deleteLater();
+// ---- Sessions ------------------------------------------------------------------------------------
+
+// Sessions opened by a login. Another connection of the same program presents
+// the token with its Hello instead of logging in again.
+class KvSessions {
+ public:
+  explicit KvSessions(int idleSec) : idleSec_(idleSec) {}
+
+  QByteArray Create(const QString& user) {
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    const QByteArray token = QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toHex();
+    QMutexLocker l(&m_);
+    expire();
+    map_.insert(token, {user, now()});
+    return token;
   }
-  clients_.clear();
-  listener_.close();
-  rpc_.reset();
-  login_.reset();
-  if (engine_) {
-    engine_->db().close();
-    engine_.reset();
+  bool Lookup(const QByteArray& token, QString* user) {
+    QMutexLocker l(&m_);
+    expire();
+    auto it = map_.find(token);
+    if (it == map_.end()) return false;
+    it->last = now();
+    *user = it->user;
+    return true;
   }
-  QSqlDatabase::removeDatabase(connectionName_);
-}
+  void End(const QByteArray& token) {
+    QMutexLocker l(&m_);
+    map_.remove(token);
+  }
 
-QByteArray Tfrm_server::Frame(const QByteArray& payload) {
-  QByteArray out(4, Qt::Uninitialized);
-  qToBigEndian<quint32>(quint32(payload.size()), out.data());
-  out.append(payload);
-  return out;
-}
-
-bool Tfrm_server::Start(const KvServerOptions& opt, StartError* why, QString* error) {
-  opt_ = opt;
-  auto failWith = [&](StartError e, const QString& msg) {
-    if (why) *why = e;
-    if (error) *error = msg;
-    return false;
+ private:
+  struct Entry {
+    QString user;
+    qint64 last;
   };
-  if (!opt.db.isRemote() && !QFileInfo::exists(opt.db.database))
-    return failWith(StartError::NoDatabaseFile, QFileInfo(opt.db.database).absoluteFilePath());
-  QSqlDatabase db;
-  QString err;
-  if (!kvdb::Open(opt.db, connectionName_, &db, &err)) return failWith(StartError::DatabaseOpen, err);
-  engine_ = std::make_unique<KvSqlEngine>(db);
-  rpc_ = std::make_unique<TServerObjectRPC>(*engine_);
-  login_ = std::make_unique<KvLoginService>(*engine_);
-  listener_.setMaxPendingConnections(64);
-  if (!listener_.listen(opt.bind, opt.port))
-    return failWith(StartError::Listen, QStringLiteral("Cannot listen on %1:%2: %3")
-                                            .arg(opt.bind.toString())
-                                            .arg(opt.port)
-                                            .arg(listener_.errorString()));
-  if (why) *why = StartError::None;
-  return true;
-}
-
-quint16 Tfrm_server::Port() const { return listener_.serverPort(); }
-
-void Tfrm_server::onNewConnection() {
-  while (QTcpSocket* s = listener_.nextPendingConnection()) {
-    // Answers go out whole at once; the tail of a large one must not wait
-    // for an acknowledgement.
-    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    auto c = std::make_shared<KvClient>();
-    c->idle.setSingleShot(true);
-    c->idle.setInterval(opt_.idleTimeoutSec * 1000);
-    connect(&c->idle, &QTimer::timeout, s, [this, s] { dropClient(s); });
-    c->idle.start();
-    clients_.insert(s, c);
-    connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
-    connect(s, &QTcpSocket::disconnected, this, [this, s] { dropClient(s); });
+  static qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+  void expire() {
+    const qint64 t = now();
+    for (auto it = map_.begin(); it != map_.end();) it = (t - it->last > idleSec_) ? map_.erase(it) : ++it;
   }
-}
+  QMutex m_;
+  QHash<QByteArray, Entry> map_;
+  int idleSec_;
+};
 
-void Tfrm_server::dropClient(QTcpSocket* s) {
-  auto it = clients_.find(s);
-  if (it == clients_.end()) return;
-  std::shared_ptr<KvClient> c = it.value();
-  clients_.erase(it);
-  c->idle.stop();
-  c->cursor = KvCursor{};  // ends an open read transaction
-  s->disconnect(this);
-  s->abort();
-  s->deleteLater();
-}
+// ---- Core ------------------------------------------------------------------------------------------
 
-void Tfrm_server::onReadyRead(QTcpSocket* s) {
-  auto it = clients_.find(s);
-  if (it == clients_.end()) return;
-  std::shared_ptr<KvClient> c = it.value();
-  c->buffer.append(s->readAll());
-  c->idle.start();
-  auto hangUp = [&] {
-    clients_.remove(s);
-    c->idle.stop();
-    c->cursor = KvCursor{};
-    s->disconnect(this);
-    closeAfterAnswer(s);
-  };
-  while (c->buffer.size() >= 4) {
-    const quint32 len = qFromBigEndian<quint32>(c->buffer.constData());
-    if (len == 0 || qint64(len) > opt_.maxRequestBytes) {
-      // The stream cannot be trusted past a bad length: answer and close.
-      s->write(Frame(fail(400, kverr::BadRequest,
-                          QStringLiteral("Invalid frame length %1 (maximum %2)").arg(len).arg(opt_.maxRequestBytes))));
-      hangUp();
+class KvConnection;
+
+// What the watchdog needs to stop a connection's running statement when its
+// client hangs up.
+struct KvRunning {
+  QMutex m;
+  qintptr fd = -1;
+  bool busy = false;
+  bool cancelled = false;
+  KvSqlEngine* engine = nullptr;
+
+  void cancel() {
+    // Called with m held.
+    if (cancelled || !engine) return;
+    cancelled = true;
+    engine->CancelRunning();
+  }
+};
+
+class KvListener;
+
+class KvServerCore {
+ public:
+  KvServerOptions opt;
+  KvSessions sessions{12 * 3600};
+  QThread listenThread;
+  KvListener* listener = nullptr;
+  std::atomic<bool> stopping{false};
+  std::atomic<int> active{0};    // connection threads
+  std::atomic<int> attached{0};  // of them, with a database attachment
+
+  QMutex m;
+  QHash<KvConnection*, std::shared_ptr<KvRunning>> connections;
+  std::vector<std::unique_ptr<QThread>> threads;
+
+  explicit KvServerCore(const KvServerOptions& o) : opt(o), sessions(o.sessionIdleSec) {}
+
+  KvDbConfig requestDb() const {
+    return opt.requestDb.database.isEmpty() ? KvDbConfig::RequestPath(opt.db) : opt.requestDb;
+  }
+  // Connections still to present the secret may be as many again as the
+  // attachments, and have a short time to do it.
+  int maxThreads() const { return opt.maxConnections * 2; }
+};
+
+// ---- One connection ---------------------------------------------------------------------------------
+
+// Serves one client on a thread of its own, with its own database attachment
+// (made once the client has presented the secret).
+class KvConnection : public QObject {
+ public:
+  KvConnection(std::shared_ptr<KvServerCore> core, qintptr fd) : core_(std::move(core)), fd_(fd) {
+    running_ = std::make_shared<KvRunning>();
+    running_->fd = fd;
+    QMutexLocker l(&core_->m);
+    core_->connections.insert(this, running_);
+  }
+
+  ~KvConnection() override {
+    cursor_ = KvCursor{};  // rolls back a paged select's transaction
+    rpc_.reset();
+    login_.reset();
+    {
+      QMutexLocker l(&running_->m);
+      running_->engine = nullptr;
+    }
+    if (engine_) {
+      engine_->db().close();
+      engine_.reset();
+      core_->attached.fetch_sub(1);
+    }
+    if (!dbName_.isEmpty()) QSqlDatabase::removeDatabase(dbName_);
+    {
+      QMutexLocker l(&core_->m);
+      core_->connections.remove(this);
+    }
+    core_->active.fetch_sub(1);
+    if (QThread* t = thread()) t->quit();
+  }
+
+  void Begin() {
+    socket_ = new QTcpSocket(this);
+    if (!socket_->setSocketDescriptor(fd_)) {
+      deleteLater();
       return;
     }
-    if (c->buffer.size() < qint64(len) + 4) return;
-    const QByteArray payload = c->buffer.mid(4, len);
-    c->buffer.remove(0, len + 4);
-    const bool wasGreeted = c->greeted;
-    const QByteArray answer = Dispatch(payload, *c);
-    if (!clients_.contains(s)) return;
-    // Length and answer written apart: the socket keeps a large answer as it
-    // is instead of a copy behind the length.
-    QByteArray length(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(answer.size()), length.data());
-    s->write(length);
-    s->write(answer);
-    if (!c->greeted) {
-      // No valid secret: say why, then hang up.
-      hangUp();
-      return;
-    }
-    Q_UNUSED(wasGreeted);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Timers made here belong to this connection's thread.
+    auto timer = [this](int sec) {
+      auto* t = new QTimer(this);
+      t->setSingleShot(true);
+      t->setInterval(sec * 1000);
+      return t;
+    };
+    idle_ = timer(core_->opt.idleTimeoutSec);
+    hello_ = timer(core_->opt.helloTimeoutSec);
+    frame_ = timer(core_->opt.frameTimeoutSec);
+    cursorTimer_ = timer(core_->opt.cursorTimeoutSec);
+    connect(idle_, &QTimer::timeout, this, &KvConnection::Drop);
+    connect(hello_, &QTimer::timeout, this, &KvConnection::Drop);
+    connect(frame_, &QTimer::timeout, this, &KvConnection::Drop);
+    connect(cursorTimer_, &QTimer::timeout, this, [this] { cursor_ = KvCursor{}; });
+    connect(socket_, &QTcpSocket::readyRead, this, &KvConnection::onReadyRead);
+    connect(socket_, &QTcpSocket::disconnected, this, &KvConnection::Drop);
+    // A client that does not read its answers is not sent more: frames wait
+    // until the answers drain, and the socket stops reading meanwhile.
+    socket_->setReadBufferSize(kReadBufferBytes);
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+      if (socket_->bytesToWrite() < kMaxUnsentBytes) onReadyRead();
+    });
+    idle_->start();
+    hello_->start();
+    onReadyRead();
   }
-}
 
-QByteArray Tfrm_server::Dispatch(const QByteArray& requestJson, KvClient& client) {
-  QJsonParseError perr;
-  const QJsonDocument doc = QJsonDocument::fromJson(requestJson, &perr);
-  if (perr.error != QJsonParseError::NoError)
-    return fail(400, kverr::BadRequest,
-                QStringLiteral("The request is not a JSON object: %1").arg(perr.errorString()));
-  if (!doc.isObject()) return fail(400, kverr::BadRequest, QStringLiteral("The request is not a JSON object"));
-  const QJsonObject r = doc.object();
-  const QString fn = r.value(QLatin1String("function")).toString().trimmed().toUpper();
-  if (fn.isEmpty()) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: function"));
+  // Ends the connection at the next turn of its event loop, after the running
+  // request (the server is stopping).
+  void Drop() {
+    if (dropping_) return;
+    dropping_ = true;
+    stopTimers();
+    if (socket_) {
+      socket_->disconnect(this);
+      socket_->flush();  // the last answer, when the server is stopping
+      socket_->abort();
+    }
+    deleteLater();
+  }
 
-  if (!client.greeted) {
-    if (fn != QLatin1String("HELLO") ||
-        !secretMatches(r.value(QLatin1String("secret")).toString().toUtf8(), opt_.secret))
+ private:
+  using Handler = QByteArray (KvConnection::*)(const QJsonObject&);
+  struct Route {
+    Handler handler;
+    bool needsLogin;
+  };
+  static const QHash<QString, Route>& routes();
+
+  void stopTimers() {
+    for (QTimer* t : {idle_, hello_, frame_, cursorTimer_})
+      if (t) t->stop();
+  }
+
+  void hangUp() {
+    if (dropping_) return;
+    dropping_ = true;
+    stopTimers();
+    cursor_ = KvCursor{};
+    socket_->disconnect(this);
+    closeAfterAnswer(socket_, [this] { deleteLater(); });
+  }
+
+  void onReadyRead() {
+    if (dropping_) return;
+    while (!dropping_) {
+      if (socket_->bytesToWrite() >= kMaxUnsentBytes) return;  // resumed by bytesWritten
+      reader_.append(socket_->readAll());
+      const qint64 limit = greeted_ ? core_->opt.maxRequestBytes : core_->opt.maxHelloBytes;
+      QByteArray payload;
+      quint32 len = 0;
+      const KvFrameReader::Result r = reader_.next(limit, &payload, &len);
+      if (r == KvFrameReader::Result::NeedMore) break;
+      if (r == KvFrameReader::Result::BadLength) {
+        // The stream cannot be trusted past a bad length: answer and close.
+        socket_->write(Tfrm_server::Frame(fail(
+            400, kverr::BadRequest, QStringLiteral("Invalid frame length %1 (maximum %2)").arg(len).arg(limit))));
+        hangUp();
+        return;
+      }
+      frame_->stop();
+      const QByteArray answer = run(payload);
+      if (dropping_) return;
+      if (socket_->state() != QAbstractSocket::ConnectedState) {
+        Drop();
+        return;
+      }
+      socket_->write(lengthPrefix(answer.size()));
+      socket_->write(answer);
+      if (!greeted_) {
+        // No valid secret: say why, then hang up.
+        hangUp();
+        return;
+      }
+      hello_->stop();
+      idle_->start();
+      if (cursor_.query) cursorTimer_->start();
+    }
+    // A frame that has begun must arrive whole in time.
+    if (reader_.midFrame() && !frame_->isActive()) frame_->start();
+  }
+
+  // Runs one request while the watchdog may cancel it if the client leaves.
+  QByteArray run(const QByteArray& payload) {
+    {
+      QMutexLocker l(&running_->m);
+      running_->busy = true;
+      running_->cancelled = false;
+    }
+    cursorTimer_->stop();
+    QByteArray answer = dispatch(payload);
+    QMutexLocker l(&running_->m);
+    running_->busy = false;
+    return answer;
+  }
+
+  QByteArray dispatch(const QByteArray& requestJson) {
+    QJsonObject r;
+    QString fn;
+    const QByteArray bad = kvproto::ParseRequest(requestJson, &r, &fn);
+    if (!bad.isEmpty()) return bad;
+    if (!greeted_ && fn != QLatin1String("HELLO"))
       return fail(401, kverr::Unauthorised, QStringLiteral("A valid Hello with the installation's secret must come first"));
-    client.greeted = true;
-    KvAnswer a;
-    a.message = QStringLiteral("Welcome to the dbOvernet server");
-    return answerJson(a);
+    const auto it = routes().find(fn);
+    if (it == routes().end())
+      return fail(501, kverr::UnknownFunction, QStringLiteral("Unknown function code: %1").arg(fn));
+    if (it->needsLogin && user_.isEmpty()) return notLoggedIn();
+    return (this->*(it->handler))(r);
   }
 
-  auto str = [&](const char* key) { return r.value(QLatin1String(key)).toString(); };
-  auto need = [&](const char* key) -> bool { return r.contains(QLatin1String(key)); };
-  const int packet = qMax(0, r.value(QLatin1String("packetSize")).toInt(0));
+  // EXECUTE STATEMENT can open an attachment as another user (an embedded
+  // database checks no password), so no client text may use it.
+  static bool refusedText(const QString& sql) { return kvdb::UsesExecuteStatement(sql); }
+  static QByteArray refused() {
+    return fail(403, kverr::Unauthorised, QStringLiteral("EXECUTE STATEMENT is not accepted from clients"));
+  }
 
-  if (fn == QLatin1String("HELLO")) {
+  static QByteArray notLoggedIn() {
+    return fail(401, kverr::Unauthorised, QStringLiteral("Log in first: this request needs a logged-in user"));
+  }
+
+  // The request path's attachment, made on the first request that needs it.
+  bool attach(QString* error) {
+    if (engine_) return true;
+    if (core_->attached.fetch_add(1) >= core_->opt.maxConnections) {
+      core_->attached.fetch_sub(1);
+      *error = QStringLiteral("The server is busy: %1 connections at most").arg(core_->opt.maxConnections);
+      return false;
+    }
+    dbName_ = QStringLiteral("kvconn-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db;
+    if (!kvdb::Open(core_->requestDb(), dbName_, &db, error)) {
+      core_->attached.fetch_sub(1);
+      return false;
+    }
+    engine_ = std::make_unique<KvSqlEngine>(db);
+    engine_->setLockTimeoutSec(core_->opt.lockTimeoutSec);
+    rpc_ = std::make_unique<TServerObjectRPC>(*engine_);
+    // The login service reads the password hashes as the owner, on its own
+    // attachment; the request path cannot.
+    login_ = std::make_unique<KvLoginService>(core_->opt.db);
+    QMutexLocker l(&running_->m);
+    running_->engine = engine_.get();
+    return true;
+  }
+
+  KvSqlEngine* engine(QByteArray* failure) {
+    QString err;
+    if (attach(&err)) return engine_.get();
+    *failure = fail(503, kverr::Busy, QStringLiteral("The server cannot serve this connection: %1").arg(err));
+    return nullptr;
+  }
+
+  QString str(const QJsonObject& r, const char* key) const { return r.value(QLatin1String(key)).toString(); }
+  static bool has(const QJsonObject& r, const char* key) { return r.contains(QLatin1String(key)); }
+  static QByteArray missing(const char* key) {
+    return fail(400, kverr::BadRequest, QStringLiteral("Missing field: %1").arg(QLatin1String(key)));
+  }
+  static int packet(const QJsonObject& r) { return qMax(0, r.value(QLatin1String("packetSize")).toInt(0)); }
+
+  // ---- Handlers, one per function code ----
+
+  QByteArray onHello(const QJsonObject& r) {
+    if (!greeted_) {
+      if (!sameBytes(str(r, "secret").toUtf8(), core_->opt.secret))
+        return fail(401, kverr::Unauthorised, QStringLiteral("A valid Hello with the installation's secret must come first"));
+      const QByteArray token = str(r, "session").toLatin1();
+      if (!token.isEmpty()) {
+        QString user;
+        if (!core_->sessions.Lookup(token, &user))
+          return fail(401, kverr::Unauthorised, QStringLiteral("The session has ended: log in again"));
+        user_ = user;
+        session_ = token;
+      }
+      greeted_ = true;
+    }
     KvAnswer a;
-    a.message = QStringLiteral("Welcome to the dbOvernet server");
-    return answerJson(a);
+    a.message = QString::fromLatin1(kWelcome);
+    return a.toJson();
   }
-  if (fn == QLatin1String("METASQL")) {
-    if (!need("sql")) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: sql"));
-    return answerJson(engine_->MetaSql(str("sql"), packet, &client.cursor));
+
+  QByteArray onMetaSql(const QJsonObject& r) {
+    if (!has(r, "sql")) return missing("sql");
+    const QString sql = str(r, "sql");
+    if (user_.isEmpty() && !isPreLoginSql(sql)) return notLoggedIn();
+    if (refusedText(sql)) return refused();
+    QByteArray f;
+    KvSqlEngine* e = engine(&f);
+    if (!e) return f;
+    return e->MetaSql(sql, packet(r), &cursor_).toJson();
   }
-  if (fn == QLatin1String("EXECSQL")) {
-    if (!need("sql")) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: sql"));
-    client.cursor = KvCursor{};
-    return answerJson(engine_->ExecSql(str("sql"), bindValues(r.value(QLatin1String("params")))));
+
+  QByteArray onExecSql(const QJsonObject& r) {
+    if (!has(r, "sql")) return missing("sql");
+    if (refusedText(str(r, "sql"))) return refused();
+    QByteArray f;
+    KvSqlEngine* e = engine(&f);
+    if (!e) return f;
+    cursor_ = KvCursor{};
+    return e->ExecSql(str(r, "sql"), bindValues(r.value(QLatin1String("params"))), str(r, "requestId")).toJson();
   }
-  if (fn == QLatin1String("EXECCACHESQL")) {
+
+  QByteArray onExecCacheSql(const QJsonObject& r) {
     const QJsonValue st = r.value(QLatin1String("statements"));
-    if (!st.isArray()) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: statements"));
+    if (!st.isArray()) return missing("statements");
     QStringList list;
     QList<QVariantList> params;
     for (const QJsonValue& v : st.toArray()) {
@@ -251,37 +502,338 @@ QByteArray Tfrm_server::Dispatch(const QByteArray& requestJson, KvClient& client
         return fail(400, kverr::BadRequest, QStringLiteral("A statement must be a string or {\"sql\", \"params\"}"));
       }
     }
+    for (const QString& sql : std::as_const(list))
+      if (refusedText(sql)) return refused();
     QList<int> expect;
     for (const QJsonValue& v : r.value(QLatin1String("expectRows")).toArray()) expect << v.toInt(-1);
-    client.cursor = KvCursor{};
-    return answerJson(engine_->ExecCacheSql(list, expect, params));
+    QByteArray f;
+    KvSqlEngine* e = engine(&f);
+    if (!e) return f;
+    cursor_ = KvCursor{};
+    return e->ExecCacheSql(list, expect, params, str(r, "requestId")).toJson();
   }
-  if (fn == QLatin1String("SQL")) {
-    if (!need("table")) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: table"));
-    return answerJson(engine_->TableSql(str("table"), str("filter"), str("orderBy"), packet, &client.cursor));
+
+  // Whether a write sent with this request id committed (its answer lost).
+  QByteArray onRequestStatus(const QJsonObject& r) {
+    if (!has(r, "requestId")) return missing("requestId");
+    QByteArray f;
+    KvSqlEngine* e = engine(&f);
+    if (!e) return f;
+    return e->RequestOutcome(str(r, "requestId")).toJson();
   }
-  if (fn == QLatin1String("NEXTPACKET")) return answerJson(engine_->NextPacket(&client.cursor, packet));
-  if (fn == QLatin1String("KILLPACKET")) {
-    client.cursor = KvCursor{};
-    return answerJson(KvAnswer{});
+
+  QByteArray onTableSql(const QJsonObject& r) {
+    if (!has(r, "table")) return missing("table");
+    if (refusedText(str(r, "filter")) || refusedText(str(r, "orderBy"))) return refused();
+    QByteArray f;
+    KvSqlEngine* e = engine(&f);
+    if (!e) return f;
+    return e->TableSql(str(r, "table"), str(r, "filter"), str(r, "orderBy"), packet(r), &cursor_).toJson();
   }
-  if (fn == QLatin1String("GETDBTABLES")) return answerJson(engine_->DbTables());
-  if (fn == QLatin1String("RPC")) {
-    const QJsonValue f = r.value(QLatin1String("fields"));
-    if (!f.isArray()) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: fields"));
+
+  QByteArray onNextPacket(const QJsonObject& r) {
+    if (!engine_) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("No query is waiting for its next packet")).toJson();
+    return engine_->NextPacket(&cursor_, packet(r)).toJson();
+  }
+
+  QByteArray onKillPacket(const QJsonObject&) {
+    cursor_ = KvCursor{};
+    return KvAnswer{}.toJson();
+  }
+
+  QByteArray onDbTables(const QJsonObject&) {
+    QByteArray f;
+    KvSqlEngine* e = engine(&f);
+    if (!e) return f;
+    return e->DbTables().toJson();
+  }
+
+  QByteArray onRpc(const QJsonObject& r) {
+    const QJsonValue fv = r.value(QLatin1String("fields"));
+    if (!fv.isArray()) return missing("fields");
     QStringList fields;
     // Numbers become their shortest exact text (the default keeps six digits).
-    for (const QJsonValue& v : f.toArray())
+    for (const QJsonValue& v : fv.toArray())
       fields << (v.isDouble() ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest) : v.toString());
-    return answerJson(rpc_->Run(fields));
+    for (const QString& field : std::as_const(fields))
+      if (refusedText(field)) return refused();
+    QByteArray f;
+    if (!engine(&f)) return f;
+    return rpc_->Run(fields).toJson();
   }
-  if (fn == QLatin1String("LOGIN")) {
-    if (!need("user")) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: user"));
-    return answerJson(login_->Login(str("user"), str("password"), r.value(QLatin1String("testingServer")).toBool()));
+
+  QByteArray onLogin(const QJsonObject& r) {
+    if (!has(r, "user")) return missing("user");
+    QByteArray f;
+    if (!engine(&f)) return f;
+    KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
+    // A refused login leaves the connection as it was; a new one replaces the old session.
+    if (a.ok() && a.extra.value(QLatin1String("outcome")).toString() == QLatin1String("OK")) {
+      if (!session_.isEmpty()) core_->sessions.End(session_);
+      user_ = str(r, "user");
+      session_ = core_->sessions.Create(user_);
+      a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
+    }
+    return a.toJson();
   }
-  if (fn == QLatin1String("CHANGEPASSWORD")) {
-    if (!need("user")) return fail(400, kverr::BadRequest, QStringLiteral("Missing field: user"));
-    return answerJson(login_->ChangePassword(str("user"), str("oldPassword"), str("newPassword")));
+
+  QByteArray onChangePassword(const QJsonObject& r) {
+    if (!has(r, "user")) return missing("user");
+    QByteArray f;
+    if (!engine(&f)) return f;
+    return login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword")).toJson();
   }
-  return fail(501, kverr::UnknownFunction, QStringLiteral("Unknown function code: %1").arg(fn));
+
+  QByteArray onLogout(const QJsonObject&) {
+    if (!session_.isEmpty()) core_->sessions.End(session_);
+    session_.clear();
+    user_.clear();
+    return KvAnswer{}.toJson();
+  }
+
+  std::shared_ptr<KvServerCore> core_;
+  qintptr fd_;
+  std::shared_ptr<KvRunning> running_;
+  QTcpSocket* socket_ = nullptr;
+  KvFrameReader reader_;
+  bool greeted_ = false;
+  bool dropping_ = false;
+  QString user_;
+  QByteArray session_;
+  QString dbName_;
+  std::unique_ptr<KvSqlEngine> engine_;
+  std::unique_ptr<TServerObjectRPC> rpc_;
+  std::unique_ptr<KvLoginService> login_;
+  KvCursor cursor_;
+  static constexpr qint64 kReadBufferBytes = 1 << 20;
+  static constexpr qint64 kMaxUnsentBytes = 64 << 20;
+  QTimer* idle_ = nullptr;
+  QTimer* hello_ = nullptr;
+  QTimer* frame_ = nullptr;
+  QTimer* cursorTimer_ = nullptr;
+};
+
+const QHash<QString, KvConnection::Route>& KvConnection::routes() {
+  static const QHash<QString, Route> table{
+      {QStringLiteral("HELLO"), {&KvConnection::onHello, false}},
+      {QStringLiteral("LOGIN"), {&KvConnection::onLogin, false}},
+      {QStringLiteral("METASQL"), {&KvConnection::onMetaSql, false}},  // pre-login texts are checked inside
+      {QStringLiteral("NEXTPACKET"), {&KvConnection::onNextPacket, false}},
+      {QStringLiteral("KILLPACKET"), {&KvConnection::onKillPacket, false}},
+      {QStringLiteral("LOGOUT"), {&KvConnection::onLogout, false}},
+      {QStringLiteral("EXECSQL"), {&KvConnection::onExecSql, true}},
+      {QStringLiteral("EXECCACHESQL"), {&KvConnection::onExecCacheSql, true}},
+      {QStringLiteral("SQL"), {&KvConnection::onTableSql, true}},
+      {QStringLiteral("GETDBTABLES"), {&KvConnection::onDbTables, true}},
+      {QStringLiteral("RPC"), {&KvConnection::onRpc, true}},
+      {QStringLiteral("CHANGEPASSWORD"), {&KvConnection::onChangePassword, true}},
+      {QStringLiteral("REQUESTSTATUS"), {&KvConnection::onRequestStatus, true}},
+  };
+  return table;
 }
+
+// ---- Listening socket --------------------------------------------------------------------------------
+
+class KvListener : public QTcpServer {
+ public:
+  explicit KvListener(KvServerCore* core) : core_(core) {
+    connect(this, &QTcpServer::acceptError, this, [this] {
+      // Out of descriptors, say: wait instead of spinning on the socket.
+      pauseAccepting();
+      backoffMs_ = qMin(backoffMs_ * 2, 1000);
+      QTimer::singleShot(backoffMs_, this, [this] { resumeAccepting(); });
+    });
+  }
+  // Called in the listening thread, so that the timer lives there.
+  void startWatching() {
+    auto* t = new QTimer(this);
+    t->setInterval(100);
+    connect(t, &QTimer::timeout, this, &KvListener::watch);
+    t->start();
+  }
+
+  // Weak pointer to the core's owner: workers hold the core alive.
+  std::weak_ptr<KvServerCore> self;
+
+ protected:
+  void incomingConnection(qintptr fd) override {
+    backoffMs_ = 10;
+    reap();
+    std::shared_ptr<KvServerCore> core = self.lock();
+    if (!core || core->stopping) {
+      ::close(int(fd));
+      return;
+    }
+    if (core->active.load() >= core->maxThreads()) {
+      refuse(fd, QStringLiteral("The server is busy: %1 connections at most").arg(core->opt.maxConnections));
+      return;
+    }
+    core->active.fetch_add(1);
+    auto thread = std::make_unique<QThread>();
+    thread->setObjectName(QStringLiteral("kv-connection"));
+    auto* conn = new KvConnection(core, fd);
+    conn->moveToThread(thread.get());
+    connect(thread.get(), &QThread::started, conn, &KvConnection::Begin);
+    thread->start();
+    QMutexLocker l(&core->m);
+    core->threads.push_back(std::move(thread));
+  }
+
+ private:
+  void refuse(qintptr fd, const QString& why) {
+    const QByteArray answer = fail(503, kverr::Busy, why);
+    const QByteArray frame = lengthPrefix(answer.size()) + answer;
+    ::send(int(fd), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(int(fd), SHUT_WR);
+    ::close(int(fd));
+  }
+
+  // Threads of connections that have ended.
+  void reap() {
+    std::vector<std::unique_ptr<QThread>> done;
+    {
+      QMutexLocker l(&core_->m);
+      auto& v = core_->threads;
+      for (auto it = v.begin(); it != v.end();) {
+        if ((*it)->isFinished()) {
+          done.push_back(std::move(*it));
+          it = v.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (auto& t : done) t->wait();
+  }
+
+  // A client that hangs up while its statement runs has it cancelled.
+  void watch() {
+    reap();
+#ifndef Q_OS_WIN
+    QMutexLocker l(&core_->m);
+    for (const auto& running : std::as_const(core_->connections)) {
+      QMutexLocker rl(&running->m);
+      if (!running->busy || running->cancelled) continue;
+      pollfd p{int(running->fd), short(POLLRDHUP), 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) running->cancel();
+    }
+#endif
+  }
+
+  KvServerCore* core_;
+  int backoffMs_ = 10;
+};
+
+// ---- Tfrm_server ---------------------------------------------------------------------------------------
+
+Tfrm_server::Tfrm_server(QObject* parent) : QObject(parent) {}
+
+Tfrm_server::~Tfrm_server() { Stop(); }
+
+QByteArray Tfrm_server::Frame(const QByteArray& payload) { return lengthPrefix(payload.size()) + payload; }
+
+bool Tfrm_server::Start(const KvServerOptions& opt, StartError* why, QString* error) {
+  auto failWith = [&](StartError e, const QString& msg) {
+    if (why) *why = e;
+    if (error) *error = msg;
+    core_.reset();
+    return false;
+  };
+  if (!opt.db.isRemote() && !QFileInfo::exists(opt.db.database))
+    return failWith(StartError::NoDatabaseFile, QFileInfo(opt.db.database).absoluteFilePath());
+  // One attachment proves the database opens before anybody connects.
+  {
+    const QString probe = QStringLiteral("kvprobe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString err;
+    bool opened;
+    {
+      QSqlDatabase db;
+      opened = kvdb::Open(opt.requestDb.database.isEmpty() ? opt.db : opt.requestDb, probe, &db, &err);
+      if (opened) db.close();
+    }
+    QSqlDatabase::removeDatabase(probe);
+    if (!opened) return failWith(StartError::DatabaseOpen, err);
+  }
+  core_ = std::make_shared<KvServerCore>(opt);
+  KvServerCore* core = core_.get();
+  core->listenThread.setObjectName(QStringLiteral("kv-listener"));
+  core->listenThread.start();
+  bool listening = false;
+  QString listenError;
+  auto* listener = new KvListener(core);
+  listener->self = core_;
+  listener->moveToThread(&core->listenThread);
+  core->listener = listener;
+  QMetaObject::invokeMethod(
+      listener,
+      [&] {
+        listener->setMaxPendingConnections(64);
+        listening = listener->listen(opt.bind, opt.port);
+        if (!listening) listenError = listener->errorString();
+        else listener->startWatching();
+      },
+      Qt::BlockingQueuedConnection);
+  if (!listening) {
+    Stop();
+    return failWith(StartError::Listen, QStringLiteral("Cannot listen on %1:%2: %3")
+                                            .arg(opt.bind.toString())
+                                            .arg(opt.port)
+                                            .arg(listenError));
+  }
+  if (why) *why = StartError::None;
+  return true;
+}
+
+void Tfrm_server::Stop(int graceMs) {
+  if (!core_) return;
+  std::shared_ptr<KvServerCore> core = core_;
+  core->stopping = true;
+  if (core->listener)
+    QMetaObject::invokeMethod(core->listener, [core] { core->listener->close(); }, Qt::BlockingQueuedConnection);
+  // Every connection ends after its running request.
+  {
+    QMutexLocker l(&core->m);
+    for (KvConnection* c : core->connections.keys())
+      QMetaObject::invokeMethod(c, &KvConnection::Drop, Qt::QueuedConnection);
+  }
+  auto waitAll = [&](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (core->active.load() > 0 && t.elapsed() < ms) QThread::msleep(5);
+    return core->active.load() == 0;
+  };
+  if (!waitAll(graceMs)) {
+    {
+      QMutexLocker l(&core->m);
+      for (const auto& running : std::as_const(core->connections)) {
+        QMutexLocker rl(&running->m);
+        if (running->busy) running->cancel();
+      }
+    }
+    waitAll(5000);
+  }
+  std::vector<std::unique_ptr<QThread>> threads;
+  {
+    QMutexLocker l(&core->m);
+    threads.swap(core->threads);
+  }
+  for (auto& t : threads) {
+    t->quit();
+    t->wait(2000);
+  }
+  if (core->listener) {
+    KvListener* l = core->listener;
+    QMetaObject::invokeMethod(l, [l] { delete l; }, Qt::BlockingQueuedConnection);
+    core->listener = nullptr;
+  }
+  core->listenThread.quit();
+  core->listenThread.wait();
+  core_.reset();
+}
+
+quint16 Tfrm_server::Port() const {
+  if (!core_ || !core_->listener) return 0;
+  return core_->listener->serverPort();
+}
+
+int Tfrm_server::ClientCount() const { return core_ ? core_->active.load() : 0; }

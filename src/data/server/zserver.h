@@ -1,40 +1,36 @@
 #pragma once
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <memory>
 
 #include "data/server/kvdatabase.h"
-#include "data/server/kvengine.h"
-
-class TServerObjectRPC;
-
-// One connected client: its unread bytes, whether it presented the secret,
-// the query waiting for its next packet and its idle timer.
-struct KvClient {
-  QByteArray buffer;
-  bool greeted = false;
-  KvCursor cursor;
-  QTimer idle;
-};
-
-class KvLoginService;
 
 struct KvServerOptions {
-  KvDbConfig db;
+  KvDbConfig db;                 // the owner's attachment (login service)
+  KvDbConfig requestDb;          // attachments of the request path; empty database: same as db
   quint16 port = 5001;
   QHostAddress bind = QHostAddress::LocalHost;
-  QByteArray secret;           // every connection must present it first
-  int idleTimeoutSec = 300;    // idle connections are closed after this
+  QByteArray secret;             // every connection must present it first
+  int idleTimeoutSec = 300;      // idle connections are closed after this
+  int cursorTimeoutSec = 60;     // a paged select left unread releases its transaction
+  int frameTimeoutSec = 30;      // a started frame must arrive whole within this
+  int helloTimeoutSec = 10;      // a new connection must present the secret within this
+  int maxConnections = 32;       // connections with a database attachment at once
+  int lockTimeoutSec = 10;       // a statement waits this long for another's lock
   qint64 maxRequestBytes = 16 * 1024 * 1024;
+  qint64 maxHelloBytes = 4096;   // frames before Hello are small
+  int sessionIdleSec = 12 * 3600;  // a login's session lives this long unused
+
+  // Reads the [Server] section of a settings file (Connections=...).
+  void ReadSettings(const QString& iniFile);
 };
 
-// The application server: opens the database, listens on a TCP port and
-// answers requests on the thread that owns it, through its event loop.
+class KvServerCore;
+
+// The application server: opens the database, listens on a TCP port and gives
+// every connection a worker thread with its own database attachment. The
+// listening socket has a thread of its own too, so the thread that owns this
+// object (the desktop program's window thread) never answers requests.
 class Tfrm_server : public QObject {
   Q_OBJECT
  public:
@@ -44,26 +40,15 @@ class Tfrm_server : public QObject {
   ~Tfrm_server() override;
 
   bool Start(const KvServerOptions& opt, StartError* why, QString* error);
+  // Stops listening, lets running requests finish (at most graceMs, then
+  // cancels them), rolls back open cursors and detaches every connection.
+  void Stop(int graceMs = 10000);
   quint16 Port() const;
-  int ClientCount() const { return clients_.size(); }
+  int ClientCount() const;
 
-  // Answers one decoded request (used by the socket path; public for tests).
-  QByteArray Dispatch(const QByteArray& requestJson, KvClient& client);
-
-  // Frame helpers shared with the client side.
+  // Frame helper shared with the client side.
   static QByteArray Frame(const QByteArray& payload);
 
  private:
-  void onNewConnection();
-  void onReadyRead(QTcpSocket* s);
-  void dropClient(QTcpSocket* s);
-
-  KvServerOptions opt_;
-  QString connectionName_;
-  QTcpServer listener_;
-  std::unique_ptr<KvSqlEngine> engine_;
-  std::unique_ptr<TServerObjectRPC> rpc_;
-  std::unique_ptr<KvLoginService> login_;
-  QHash<QTcpSocket*, std::shared_ptr<KvClient>> clients_;
+  std::shared_ptr<KvServerCore> core_;
 };
-
