@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUuid>
 #include <QtEndian>
 
 KvWireClient::KvWireClient() = default;
@@ -146,16 +147,23 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
   return true;
 }
 
-QByteArray KvWireClient::requestRaw(const QJsonObject& req, int* transportError, QString* transportMessage) {
+QByteArray KvWireClient::requestRaw(const QJsonObject& request, int* transportError, QString* transportMessage) {
   *transportError = 0;
   QByteArray answer;
+  const QString fn = request.value(QLatin1String("function")).toString().trimmed().toUpper();
+  // Every write carries an id of its own: the server records the ids of
+  // committed writes, so sending one again after a lost answer returns the
+  // first outcome instead of saving twice.
+  QJsonObject req = request;
+  const bool write = fn == QLatin1String("EXECSQL") || fn == QLatin1String("EXECCACHESQL");
+  if (write && !req.contains(QLatin1String("requestId")))
+    req.insert(QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces));
   const QByteArray payload = QJsonDocument(req).toJson(QJsonDocument::Compact);
-  // A connection the server dropped while idle is reopened once, but only
-  // for reads: a write might have run before the connection broke.
-  const QString fn = req.value(QLatin1String("function")).toString().toUpper();
-  const bool readOnly = fn == QLatin1String("METASQL") || fn == QLatin1String("SQL") ||
+  // A connection the server dropped while idle is reopened once, for reads
+  // and for writes that carry their id.
+  const bool repeatable = write || fn == QLatin1String("METASQL") || fn == QLatin1String("SQL") ||
                         fn == QLatin1String("GETDBTABLES") || fn == QLatin1String("HELLO");
-  for (int attempt = 0; attempt < (readOnly ? 2 : 1); ++attempt) {
+  for (int attempt = 0; attempt < (repeatable ? 2 : 1); ++attempt) {
     const bool wasConnected = isConnected();
     if (!ensureConnected(transportError, transportMessage)) return {};
     if (exchange(payload, &answer, transportError, transportMessage)) {

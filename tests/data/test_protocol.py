@@ -128,9 +128,12 @@ def start_server(database, secret_file):
 def stop_servers():
     while SERVERS:
         proc, _ = SERVERS.pop()
-        # The embedded database engine catches SIGTERM, so end it outright.
-        proc.kill()
-        proc.wait()
+        proc.terminate()
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
         proc.stdout.close()
 
 
@@ -155,6 +158,11 @@ def setUpModule():
     for _ in range(ARGS.servers):
         start_server(database, secret_file)
     PORTS = itertools.cycle([port for _, port in SERVERS])
+    global DATABASE, SECRET_FILE
+    DATABASE, SECRET_FILE = database, secret_file
+
+
+DATABASE = SECRET_FILE = None
 
 
 class Requests(unittest.TestCase):
@@ -276,6 +284,41 @@ class Refusals(unittest.TestCase):
             self.assertIsNotNone(a, "connection closed")
             self.assertEqual(a["status"], 400)  # read in full, then found empty
             self.assertEqual(ask(s, {"function": "RPC", "fields": ["SQUARE", "2", "3"]})["rows"], [[6]])
+
+
+class Zshutdown(unittest.TestCase):
+    """Runs last: the servers stop on signals and the database opens again."""
+
+    BUSY = ("execute block returns (N integer) as declare t timestamp; begin t = cast('now' as timestamp); "
+            "N = 0; while (datediff(millisecond from t to cast('now' as timestamp)) < 1500) do N = N + 1; "
+            "suspend; end")
+
+    def test_sigterm_lets_running_requests_finish_and_exits_0(self):
+        global PORTS
+        import signal
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                busy = [greeted() for _ in SERVERS]
+                for s in busy:
+                    send(s, {"function": "MetaSql", "sql": self.BUSY})
+                for proc, _ in SERVERS:
+                    proc.send_signal(sig)
+                for s in busy:
+                    a = receive(s)
+                    self.assertIsNotNone(a, "the running request got no answer")
+                    self.assertEqual(a["status"], 200, a.get("message"))
+                    s.close()
+                while SERVERS:
+                    proc, _ = SERVERS.pop()
+                    self.assertEqual(proc.wait(timeout=30), 0)
+                    self.assertIn("stopped", proc.stdout.read())
+                    proc.stdout.close()
+                # The database opens clean for the next server.
+                SESSIONS.clear()
+                start_server(DATABASE, SECRET_FILE)
+                PORTS = itertools.cycle([port for _, port in SERVERS])
+                with greeted() as s:
+                    self.assertEqual(ask(s, {"function": "MetaSql", "sql": "select 1 from RDB$DATABASE"})["rows"], [[1]])
 
 
 def main():
