@@ -103,6 +103,7 @@ int Prepare(QApplication& app, QWidget** loginOut) {
     opt.db = KvDbConfig::FromEnvironment(dbFile);
     opt.port = quint16(ok && port > 0 && port < 65536 ? port : 8001);
     opt.bind = QHostAddress(EmbeddedBindAddress());
+    opt.ReadSettings(kvpaths::ServerSettingsFile());
     if (opt.bind.isNull()) opt.bind = QHostAddress::LocalHost;
     opt.secret = kvsecret::Read(kvpaths::SecretFile());
     if (opt.secret.isEmpty()) {
