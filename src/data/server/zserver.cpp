@@ -567,9 +567,9 @@ class KvConnection : public QObject {
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
-    // A refused login leaves the connection as it was; a new one replaces the old session.
+    // A refused login leaves the connection as it was. The previous session
+    // stays valid: other connections of the program may still present it.
     if (a.ok() && a.extra.value(QLatin1String("outcome")).toString() == QLatin1String("OK")) {
-      if (!session_.isEmpty()) core_->sessions.End(session_);
       user_ = str(r, "user");
       session_ = core_->sessions.Create(user_);
       a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
