@@ -65,7 +65,11 @@ int Run(QApplication& app) {
   QWidget* login = nullptr;
   const int rc = Prepare(app, &login);
   if (rc != Ok || !login) return rc;
-  return app.exec();
+  const int result = app.exec();
+  // The embedded server ends while the application still stands: running
+  // requests finish, connections close, attachments detach.
+  if (auto* server = app.findChild<Tfrm_server*>(QString(), Qt::FindDirectChildrenOnly)) server->Stop();
+  return result;
 }
 
 int Prepare(QApplication& app, QWidget** loginOut) {
