@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CommonPgm/zsub_dataset.h"
+#include "data/kvsql.h"
 #include "data/zrequest.h"
 #include "kvsession.h"
 
@@ -83,4 +84,18 @@ TEST(Request, CopyRecordSkipsKeysAndReadOnlyFields) {
   EXPECT_TRUE(ds.FieldByName("CODE").isNull());
   EXPECT_TRUE(ds.FieldByName("LOCKED").isNull());
   EXPECT_EQ(ds.AsString("NAME"), "First");
+}
+
+// Names written into SQL (tables, columns) must be whole identifiers: nothing
+// before, after or around them, not even a line break at the end.
+TEST(Request, IdentifiersAreWholeNames) {
+  const struct {
+    const char* name;
+    bool ok;
+  } cases[] = {{"ML_USR", true},   {"a$1_b", true},     {"", false},          {"1ABC", false},
+               {"ML_USR\n", false}, {"\nML_USR", false}, {"ML USR", false},    {"ML_USR;", false},
+               {"ÄBC", false},     {"A\"B", false}};
+  for (const auto& c : cases) EXPECT_EQ(kvsql::IsIdentifier(QString::fromUtf8(c.name)), c.ok) << c.name;
+  EXPECT_TRUE(kvsql::IsIdentifier(QString(63, QLatin1Char('A'))));
+  EXPECT_FALSE(kvsql::IsIdentifier(QString(64, QLatin1Char('A'))));
 }

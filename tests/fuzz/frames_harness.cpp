@@ -162,11 +162,7 @@ std::string CheckRow(const QJsonArray& values) {
 
 std::string CheckName(const QString& name) {
   if (!kvsql::IsIdentifier(name)) return {};
-  // The one thing an accepted name may carry besides identifier characters
-  // is a final line feed (the pattern's "$" lets it through; SQL reads it as
-  // a blank).
-  QString t = name;
-  if (t.endsWith(QLatin1Char('\n'))) t.chop(1);
+  const QString& t = name;
   bool ok = !t.isEmpty() && t.size() <= 63 && t[0].unicode() < 128 && t[0].isLetter();
   for (const QChar c : t)
     ok = ok && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'));
