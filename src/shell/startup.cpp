@@ -100,7 +100,8 @@ int Prepare(QApplication& app, QWidget** loginOut) {
       return NoDatabase;
     }
     if (zdm->ServerPortLabel.isEmpty()) zdm->ServerPortLabel = QStringLiteral("8001 - Vantiro");
-    const QString portText = zdm->ServerPortLabel.left(4);
+    // The whole number before " - ": a five-digit port stays five digits.
+    const QString portText = TLoginRules::PortOf(zdm->ServerPortLabel);
     bool ok = false;
     const uint port = portText.toUInt(&ok);
     KvServerOptions opt;

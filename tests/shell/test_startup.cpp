@@ -100,17 +100,20 @@ TEST(Startup, FailuresShowTheirMessageAndEndBeforeAnyWindow) {
     EXPECT_EQ(shown[0], "错误:数据库文件不存在,系统无法启动! 错误路径:" + pf.dir.path() + "/data/8001VANTIRO.DKV");
     EXPECT_EQ(Tzdm_master::Instance(), nullptr);  // nothing left behind
   }
-  {  // The port is taken by someone else.
+  // The port is taken by someone else: the whole port of the label is used,
+  // four digits or five.
+  for (const quint16 from : {quint16(7100), quint16(17100)}) {
+    SCOPED_TRACE(from);
     KvTestDb db;
-    // The port label carries four digits, so the squatter needs a 4-digit port.
     QTcpServer squatter;
-    for (quint16 p = 7100; p < 7400 && !squatter.isListening(); ++p) squatter.listen(QHostAddress::LocalHost, p);
+    for (quint16 p = from; p < from + 300 && !squatter.isListening(); ++p) squatter.listen(QHostAddress::LocalHost, p);
     ASSERT_TRUE(squatter.isListening());
     ProgramFolder pf("[SYS]\nSRVPORT=" + QString::number(squatter.serverPort()) + "\n");
     QDir().mkpath(pf.dir.path() + "/data");
     ASSERT_TRUE(QFile::copy(db.databaseFile(), pf.dir.path() + "/data/8001VANTIRO.DKV"));
     shown.clear();
     EXPECT_EQ(startup::Prepare(*app, &login), startup::PortInUse);
+    if (login) DropPrepared(login);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(QString::number(squatter.serverPort()))) << shown[0].toStdString();
   }
