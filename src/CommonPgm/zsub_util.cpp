@@ -28,30 +28,21 @@ double RoundTo(int decimals, double value) {
   if (!std::isfinite(value)) return value;
   if (decimals < 0) decimals = 0;
   if (decimals > 15) decimals = 15;
-
-  // Fifteen significant digits: d.dddddddddddddde±XX
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-  char digits[15];
-  digits[0] = buf[0];
-  for (int i = 1; i < 15; ++i) digits[i] = buf[i + 1];
-  const int exponent = static_cast<int>(std::strtol(buf + 17, nullptr, 10));
-  const double sign = value < 0 ? -1.0 : 1.0;
-
-  // Digits at or above the last place kept.
-  const int keep = exponent + 1 + decimals;
+  // The fraction is rounded with a bias of a millionth of the last place, so
+  // that a half stored just below itself (2.675 is 2.67499999...) still goes
+  // away from zero.
+  double whole;
+  const double fraction = std::modf(value, &whole);
+  const double p = std::pow(10.0, decimals);
+  const double kept = std::trunc(value >= 0 ? fraction * p + 0.500001 : fraction * p - 0.500001);
   double result;
-  if (keep >= 15) {
-    // Nothing beyond the last place: only the binary noise goes.
-    result = sign * std::strtod(buf, nullptr);
-  } else if (keep < 0) {
-    result = 0.0;
+  const double units = whole * p + kept;
+  if (std::fabs(units) < 9007199254740992.0 && std::fabs(whole) * p < 9007199254740992.0) {
+    // Both operands are exact integers, so the quotient is the double nearest
+    // the decimal: the double a user's literal would give.
+    result = units / p;
   } else {
-    qint64 units = 0;
-    for (int i = 0; i < keep; ++i) units = units * 10 + (digits[i] - '0');
-    if (digits[keep] >= '5') ++units;
-    // Both operands are exact, so the quotient is the double nearest the decimal.
-    result = units == 0 ? 0.0 : sign * static_cast<double>(units) / std::pow(10.0, decimals);
+    result = whole + kept / p;  // beyond 2^53 a double has no fraction to keep
   }
   if (std::fabs(result) < 0.00000001) return 0.0;
   return result;

@@ -13,10 +13,11 @@ namespace zsub {
 
 // ---- Numbers ---------------------------------------------------------------
 
-// Rounds half away from zero to `decimals` places. The value is first read to
-// 15 significant digits, the precision a double really carries, so binary
-// noise does not decide a half: 2.675 (stored as 2.67499999...) gives 2.68 and
-// 3 * 0.895 gives 2.69. Results below 0.00000001 in size are 0. The result is
+// Rounds half away from zero to `decimals` places, with a bias of 0.000001 of
+// the last place kept, so binary noise does not decide a half: 2.675 (stored
+// as 2.67499999...) gives 2.68, 3 * 0.895 gives 2.69, and 0.0049999995 gives
+// 0.01. The integer part is kept as it is, so 1e12 + 0.005 keeps its cents.
+// Results below 0.00000001 in size are 0. The result is
 // the double nearest to the rounded decimal, so it compares equal to the
 // literal (RoundTo(2, 2.675) == 2.68). Decimals below 0 count as 0.
 double RoundTo(int decimals, double value);

@@ -31,6 +31,10 @@ TEST(RoundTo, HalvesGoAwayFromZeroDespiteBinaryNoise) {
       {3, 1.0005, 1.001},
       {4, 0.00005, 0.0001},
       {2, 7.0, 7.0},
+      {2, 0.0049999995, 0.01},               // within the bias of the half
+      {2, 1e12 + 0.005, 1000000000000.01},  // large amounts keep their cents
+      {2, -1e12 - 0.005, -1000000000000.01},
+      {2, 123456789012.345, 123456789012.35},
   };
   for (const Case& c : cases) {
     // Exact equality: the result is the double a user's literal would give.
