@@ -154,6 +154,7 @@ bool TdbOClientDataset::LoadAnswer(const QByteArray& json, int* error, QString* 
   eofFlag_ = bofFlag_ = rows_.isEmpty();
   state_ = TDataSetState::dsBrowse;
   pending_.clear();
+  hasClean_ = false;
   *error = 0;
   return true;
 }
@@ -204,6 +205,7 @@ bool TdbOClientDataset::FetchNextPacket() {
   }
   const int first = rows_.size();
   rows_ += tmp.rows_;
+  if (hasClean_) clean_ += tmp.rows_;  // rows read later were never changed
   morePackets_ = tmp.morePackets_;
   if (cur_ < 0) cur_ = 0;
   emit RowsInserted(first, rows_.size() - 1);
@@ -218,6 +220,7 @@ void TdbOClientDataset::Close() {
   endOfData_ = true;
   morePackets_ = false;
   pending_.clear();
+  hasClean_ = false;
   if (was) emit DataReset();
 }
 
@@ -241,6 +244,7 @@ void TdbOClientDataset::LoadRows(const QVector<TdbOField>& fields, const QVector
   endOfData_ = rows_.isEmpty();
   morePackets_ = false;
   pending_.clear();
+  hasClean_ = false;
   emit DataReset();
 }
 
@@ -367,6 +371,7 @@ void TdbOClientDataset::Append() {
   checkBrowse();
   while (morePackets_ && FetchNextPacket()) {
   }
+  rememberCleanRows();
   if (BeforeInsert) BeforeInsert(*this);
   Row r;
   for (int i = 0; i < fields_.size(); ++i) r.values << QVariant();
@@ -382,6 +387,7 @@ void TdbOClientDataset::Append() {
 void TdbOClientDataset::Insert() {
   if (state_ == TDataSetState::dsInactive) throw zsub::UserError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
   checkBrowse();
+  rememberCleanRows();
   if (BeforeInsert) BeforeInsert(*this);
   Row r;
   for (int i = 0; i < fields_.size(); ++i) r.values << QVariant();
@@ -399,6 +405,7 @@ void TdbOClientDataset::Edit() {
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
   if (state_ == TDataSetState::dsInactive || cur_ < 0)
     throw zsub::UserError(QStringLiteral("%1: Cannot modify a closed or empty dataset").arg(objectName()));
+  rememberCleanRows();
   if (BeforeEdit) BeforeEdit(*this);
   saved_ = rows_[cur_];
   state_ = TDataSetState::dsEdit;
@@ -452,6 +459,7 @@ void TdbOClientDataset::Delete() {
   if (state_ == TDataSetState::dsInactive || cur_ < 0)
     throw zsub::UserError(QStringLiteral("%1: Cannot delete from a closed or empty dataset").arg(objectName()));
   if (state_ == TDataSetState::dsEdit) Cancel();
+  rememberCleanRows();
   if (BeforeDelete) BeforeDelete(*this);
   const Row r = rows_[cur_];
   if (isTableBound() && r.fromServer) {
@@ -567,10 +575,32 @@ bool TdbOClientDataset::ApplyUpdates() {
   if (pending_.isEmpty()) return true;
   if (!writeBack(pending_)) return false;
   pending_.clear();
+  hasClean_ = false;
   return true;
 }
 
-void TdbOClientDataset::CancelUpdates() { pending_.clear(); }
+void TdbOClientDataset::rememberCleanRows() {
+  if (!CachedUpdates || (hasClean_ && !pending_.isEmpty())) return;
+  clean_ = rows_;
+  cleanCur_ = cur_;
+  hasClean_ = true;
+}
+
+void TdbOClientDataset::CancelUpdates() {
+  const bool changed = !pending_.isEmpty();
+  pending_.clear();
+  if (!hasClean_) return;
+  hasClean_ = false;
+  if (!changed && state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  // The rows go back to what they were before the cancelled changes.
+  rows_ = std::move(clean_);
+  clean_.clear();
+  cur_ = rows_.isEmpty() ? -1 : qBound(0, cleanCur_, int(rows_.size()) - 1);
+  eofFlag_ = bofFlag_ = rows_.isEmpty();
+  if (state_ != TDataSetState::dsInactive) state_ = TDataSetState::dsBrowse;
+  emit DataReset();
+  emit CurrentChanged(cur_);
+}
 
 // ---------------------------------------------------------------- TQVClientDataset
 

@@ -188,6 +188,11 @@ class TdbOClientDataset : public QObject {
   bool endOfData_ = true;
   bool morePackets_ = false;
   QVector<Statement> pending_;
+  // Rows as they stood before the first cached change, for CancelUpdates.
+  void rememberCleanRows();
+  QVector<Row> clean_;
+  int cleanCur_ = -1;
+  bool hasClean_ = false;
 };
 
 // A client dataset that stamps its own audit columns before each post from

@@ -143,6 +143,30 @@ TEST(Dataset, CachedUpdatesGoInOneTransactionAndRollBackWhole) {
   EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID = 'CCC'").toInt(), 0);
   cur.CancelUpdates();
   EXPECT_EQ(cur.ChangeCount(), 0);
+  // The unsaved rows leave the screen too: back to what was saved.
+  auto ids = [&] {
+    QStringList out;
+    for (int i = 0; i < cur.RecordCount(); ++i) {
+      cur.SetRecNo(i);
+      out << cur.AsString("CURRENCYID").trimmed();
+    }
+    return out;
+  };
+  EXPECT_EQ(ids(), (QStringList{"AAA", "BBB"}));
+
+  // Edits and deletes come back as they were before them.
+  cur.SetRecNo(1);
+  cur.Edit();
+  cur.SetFieldValue("CURRENCYID", "ZZZ");
+  cur.Post();
+  cur.SetRecNo(0);
+  cur.Delete();
+  EXPECT_EQ(ids(), (QStringList{"ZZZ"}));
+  cur.CancelUpdates();
+  EXPECT_EQ(cur.ChangeCount(), 0);
+  EXPECT_EQ(ids(), (QStringList{"AAA", "BBB"}));
+  EXPECT_TRUE(cur.ApplyUpdates());
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('AAA','BBB')").toInt(), 2);
 }
 
 TEST(Dataset, RunRequestRules) {

@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ARGS = None
@@ -301,6 +302,7 @@ class Zshutdown(unittest.TestCase):
                 busy = [greeted() for _ in SERVERS]
                 for s in busy:
                     send(s, {"function": "MetaSql", "sql": self.BUSY})
+                time.sleep(0.3)  # the statements are running, not just sent
                 for proc, _ in SERVERS:
                     proc.send_signal(sig)
                 for s in busy:
