@@ -819,7 +819,9 @@ void Tfrm_server::Stop(int graceMs) {
   }
   for (auto& t : threads) {
     t->quit();
-    t->wait(2000);
+    // A statement that ignored its cancel keeps its thread; destroying a
+    // running QThread would end the process.
+    if (!t->wait(2000)) (void)t.release();
   }
   if (core->listener) {
     KvListener* l = core->listener;
