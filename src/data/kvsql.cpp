@@ -19,4 +19,11 @@ bool IsIdentifier(const QString& name) {
   return re.match(name).hasMatch();
 }
 
+const char* const LoginSetupSql =
+    "select s.DboPort, s.CompAlias, s.Prefix, s.CurrencyID, s.PeriodMonth, s.VersionNo, "
+    "s.DateFormat, s.PrintCoName, s.PrintDocOption, s.UserLoginMaxTry, s.UserLevelControl, "
+    "s.AccountRateControl, s.OtherRateControl, s.ReportPath, s.LanguageID, r.Name "
+    "from setup s inner join ml_rco r on 1=1";
+const char* const LoginVersionSql = "Select VersionNo from setup";
+
 }  // namespace kvsql

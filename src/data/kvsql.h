@@ -13,4 +13,10 @@ QString QuoteDate(const QDate& date);
 // into a statement as it stands.
 bool IsIdentifier(const QString& name);
 
+// What the login window reads before anybody is logged in: the installation
+// row, and the program version the version check reads. The server answers
+// these texts, and no other, before a login; both sides use these constants.
+extern const char* const LoginSetupSql;
+extern const char* const LoginVersionSql;
+
 }  // namespace kvsql

@@ -94,11 +94,7 @@ void TLoginRules::Login(const Input& in) {
   connection_->setEndpoint(g.ServerIp(), g.ServerPort());
 
   // 2. Set-up row joined with the company row.
-  RunRequest(connection_.get(), QStringLiteral("MetaSql"), query_.get(),
-             QStringLiteral("select s.DboPort, s.CompAlias, s.Prefix, s.CurrencyID, s.PeriodMonth, s.VersionNo, "
-                            "s.DateFormat, s.PrintCoName, s.PrintDocOption, s.UserLoginMaxTry, s.UserLevelControl, "
-                            "s.AccountRateControl, s.OtherRateControl, s.ReportPath, s.LanguageID, r.Name "
-                            "from setup s inner join ml_rco r on 1=1"));
+  RunRequest(connection_.get(), QStringLiteral("MetaSql"), query_.get(), QString::fromLatin1(kvsql::LoginSetupSql));
   TdbOClientDataset& q = *query_;
   if (!q.Active() || q.RecordCount() == 0) raise(QStringLiteral("您的系统数据库出现严重错误,"));
   const QString name = q.AsString(QStringLiteral("Name")).trimmed();

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #endif
 
+#include "data/kvsql.h"
 #include "data/server/kvengine.h"
 #include "data/server/kvframe.h"
 #include "data/server/kvlogin.h"
@@ -102,12 +103,7 @@ QString normalisedSql(const QString& sql) { return sql.simplified().toLower(); }
 bool isPreLoginSql(const QString& sql) {
   static const QStringList allowed = [] {
     QStringList l;
-    for (const char* t :
-         {"select s.DboPort, s.CompAlias, s.Prefix, s.CurrencyID, s.PeriodMonth, s.VersionNo, "
-          "s.DateFormat, s.PrintCoName, s.PrintDocOption, s.UserLoginMaxTry, s.UserLevelControl, "
-          "s.AccountRateControl, s.OtherRateControl, s.ReportPath, s.LanguageID, r.Name "
-          "from setup s inner join ml_rco r on 1=1",
-          "Select VersionNo from setup"})
+    for (const char* t : {kvsql::LoginSetupSql, kvsql::LoginVersionSql})
       l << normalisedSql(QString::fromLatin1(t));
     return l;
   }();
