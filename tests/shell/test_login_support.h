@@ -61,10 +61,7 @@ class LoginEnv {
     if (!server_) throw std::runtime_error("no free four-digit port for the test server");
     port = QString::number(server_->Port());
     client_.setEndpoint(QStringLiteral("127.0.0.1"), server_->Port(), db_.secret());
-    if (LoginAs(client_, QStringLiteral("SUPERVISOR"), QStringLiteral("SUPERVISOR")).isEmpty())
-      throw std::runtime_error("the test server refused the SUPERVISOR login");
-    // The arranging login is not one the tests count.
-    exec(QStringLiteral("update ML_USR set SUCCESSLOGINCOUNT = 0 where USERID = 'SUPERVISOR'"));
+    LoginForArranging(client_);
     home_ = std::make_unique<ScopedEnv>("KELVORA_HOME", db_.home().toUtf8());
     writeFile(QStringLiteral("kvclientinfo.ini"),
               QStringLiteral("[SYS]\r\nSRVPORT=%1\r\nCUSTNAME=Acme Trading\r\n").arg(port) + clientInfoExtra);

@@ -112,11 +112,7 @@ KvTestServer::KvTestServer() {
   if (!server_->Start(opt, &why, &err)) throw std::runtime_error(err.toStdString());
   client_.setEndpoint(QStringLiteral("127.0.0.1"), server_->Port(), db_.secret());
   // Requests other than the login's own need a logged-in connection.
-  if (LoginAs(client_, QStringLiteral("SUPERVISOR"), QStringLiteral("SUPERVISOR")).isEmpty())
-    throw std::runtime_error("the test server refused the SUPERVISOR login");
-  // Logging in counted a success; tests that look at the counters expect a fresh row.
-  client_.request(QJsonObject{{QStringLiteral("function"), QStringLiteral("ExecSql")},
-                              {QStringLiteral("sql"), QStringLiteral("update ML_USR set SUCCESSLOGINCOUNT = 0 where USERID = 'SUPERVISOR'")}});
+  LoginForArranging(client_);
 }
 
 KvTestServer::~KvTestServer() { client_.disconnectFromServer(); }
@@ -134,6 +130,15 @@ QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& pas
   const QByteArray session = a.value(QLatin1String("session")).toString().toLatin1();
   if (!session.isEmpty()) client.setSession(session);
   return session;
+}
+
+void LoginForArranging(KvWireClient& client) {
+  if (LoginAs(client, QStringLiteral("SUPERVISOR"), QStringLiteral("SUPERVISOR")).isEmpty())
+    throw std::runtime_error("the test server refused the SUPERVISOR login");
+  // Logging in counted a success; tests that look at the counters expect a fresh row.
+  client.request(QJsonObject{{QStringLiteral("function"), QStringLiteral("ExecSql")},
+                             {QStringLiteral("sql"),
+                              QStringLiteral("update ML_USR set SUCCESSLOGINCOUNT = 0 where USERID = 'SUPERVISOR'")}});
 }
 
 QList<QVariantList> Rows(const QJsonObject& answer) {

@@ -51,6 +51,9 @@ class KvTestServer {
 // Logs the client in and keeps the session on it for reconnects; returns the
 // session, empty when the login was refused.
 QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& password);
+// The SUPERVISOR login a test makes to arrange rows: throws when refused, and
+// sets the success counter the login raised back to 0 (a fresh row's value).
+void LoginForArranging(KvWireClient& client);
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
