@@ -30,10 +30,10 @@
 #include <stdexcept>
 
 #include "shell/kvprocess.h"
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 #include "data/server/kvdatabase.h"
 #include "data/server/kvengine.h"
-#include "data/kvwireclient.h"
+#include "data/client/kvwireclient.h"
 #include "data/server/zserver.h"
 
 namespace {

@@ -3,40 +3,42 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <memory>
+
 #include "CommonPgm/zsub_error.h"
-#include "CommonPgm/zsub_ui.h"
+#include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_util.h"
 #include "data/kvsql.h"
 #include "data/zdm_master.h"
-#include "data/zrequest.h"
+#include "data/client/zrequest.h"
 #include "finance/dm_masterac.h"
-#include "trading/dm_master1.h"
+#include "shell/kvcontext.h"
+#include "shell/kvsession.h"
 
 namespace zsub {
 
 namespace {
 
-const QString kMetaSql = QStringLiteral("MetaSql");
+// Every routine runs its request on a dataset of its own, so that a caller
+// looping over its rows never has them replaced underneath it.
+using Query = KvContext::Query;
 
-Tzdm_master* master() {
-  Tzdm_master* m = Tzdm_master::Instance();
-  if (!m) throw UserError(QStringLiteral("Error: the framework data module is not created"));
-  return m;
+KvContext On(TdbOClientConnection* connection) {
+  KvContext c = KvContext::Framework();
+  if (connection) c.connection = connection;
+  return c;
 }
 
-// One select on a scratch dataset through the framework's connection; the
-// dataset is returned open on the answer (or closed when nothing was sent).
-TdbOClientDataset* Select(TdbOClientDataset* ds, const QString& sql, TdbOClientConnection* connection = nullptr) {
-  RunRequest(connection ? connection : master()->client_connection, kMetaSql, ds, sql);
-  return ds;
-}
+// One select through the framework's connection (or the one given); the
+// dataset comes back open on the answer (or closed when nothing was sent).
+Query Select(const QString& sql, TdbOClientConnection* connection = nullptr) { return On(connection).Select(sql); }
+void Exec(const QString& sql, TdbOClientConnection* connection = nullptr) { On(connection).Exec(sql); }
 
 bool HasRow(const TdbOClientDataset* ds) { return ds->Active() && ds->RecordCount() > 0; }
+bool HasRow(const Query& ds) { return HasRow(ds.get()); }
 
 // The first row's value of a column as text, empty when no row came back.
-QString FirstString(const TdbOClientDataset* ds, const QString& column) {
-  return HasRow(ds) ? ds->AsString(column) : QString();
-}
+QString FirstString(const Query& ds, const QString& column) { return HasRow(ds) ? ds->AsString(column) : QString(); }
 
 bool IsNumericColumn(const QString& type) {
   static const QStringList kinds{QStringLiteral("ftsmallint"), QStringLiteral("ftinteger"), QStringLiteral("ftword"),
@@ -74,17 +76,17 @@ bool SameValue(const QVariant& a, const QVariant& b) {
 // Ledger lookups belong to the ledger module's connection when it exists.
 TdbOClientConnection* LedgerConnection() {
   Tdm_masterac* ac = Tdm_masterac::Instance();
-  return ac ? ac->client_connection : master()->client_connection;
+  return ac ? ac->client_connection : KvContext::Framework().connection;
 }
 
-bool LedgerRowExists(const QString& sql) { return HasRow(Select(master()->cds_query2, sql, LedgerConnection())); }
+bool LedgerRowExists(const QString& sql) { return HasRow(Select(sql, LedgerConnection())); }
 
 QString WithExtra(const QString& sql, const QString& extra) {
   return extra.isEmpty() ? sql : sql + QStringLiteral(" and ") + extra;
 }
 
 bool CatalogueHas(const QString& sql, const QString& name, const QString& kind, bool showMessage) {
-  if (HasRow(Select(master()->cds_query3, sql + kvsql::Quote(name)))) return true;
+  if (HasRow(Select(sql + kvsql::Quote(name)))) return true;
   if (showMessage) ShowMsg(kind + name + QStringLiteral(" is missing!"), 4);
   return false;
 }
@@ -101,9 +103,7 @@ QString Opening(bool& where) {
 // ---- Numbering, keys and time ----------------------------------------------------
 
 QString GetNewDocNo(const QString& docId, const QString& prefix, const QDate& date) {
-  BusyCursor busy;
-  TdbOClientDataset* q =
-      Select(master()->cds_query1, QStringLiteral("select odocno from SP_GETNEWDOCNO(") + kvsql::Quote(docId) +
+  const Query q = Select(QStringLiteral("select odocno from SP_GETNEWDOCNO(") + kvsql::Quote(docId) +
                                        QStringLiteral(",") + QuoteDate(date) + QStringLiteral(",") +
                                        kvsql::Quote(prefix) + QStringLiteral(")"));
   const QString no = FirstString(q, QStringLiteral("odocno"));
@@ -114,13 +114,12 @@ QString GetNewDocNo(const QString& docId, const QString& prefix, const QDate& da
 QString GetNewKey(const QString& keyName) {
   QString name = keyName.trimmed().toLower();
   if (name.isEmpty()) name = QStringLiteral("genno");
-  TdbOClientDataset* q = Select(
-      master()->cds_query1, QStringLiteral("select TKEYNO from GENKEYNO(") + kvsql::Quote(name) + QStringLiteral(")"));
+  const Query q = Select(QStringLiteral("select TKEYNO from GENKEYNO(") + kvsql::Quote(name) + QStringLiteral(")"));
   return FirstString(q, QStringLiteral("TKEYNO"));
 }
 
 QDateTime GetServerTime() {
-  TdbOClientDataset* q = Select(master()->cds_query1, QStringLiteral("select OTIMESTAMP from GET_SERVERTIMESTAMP"));
+  const Query q = Select(QStringLiteral("select OTIMESTAMP from GET_SERVERTIMESTAMP"));
   return HasRow(q) ? q->AsDateTime(QStringLiteral("otimestamp")) : QDateTime();
 }
 
@@ -184,8 +183,7 @@ void CheckKeyValue(TdbOClientConnection* connection, TdbOClientDataset* dataset,
 }
 
 double GetCurrencyRate(const QString& currencyId, const QDate& date) {
-  TdbOClientDataset* q =
-      Select(master()->cds_query1, QStringLiteral("select orate from SP_ZGETCURRATE(") + kvsql::Quote(currencyId) +
+  const Query q = Select(QStringLiteral("select orate from SP_ZGETCURRATE(") + kvsql::Quote(currencyId) +
                                        QStringLiteral(",") + QuoteDate(date) + QStringLiteral(")"));
   return HasRow(q) ? q->AsFloat(QStringLiteral("orate")) : 0.0;
 }
@@ -201,9 +199,7 @@ bool IsPeriodOpen(const QString& kind, const QDate& date) {
   if (!date.isValid()) return false;
   const QString key =
       QStringLiteral("%1%2").arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0'));
-  TdbOClientDataset* q =
-      Select(master()->cds_query1,
-             QStringLiteral("select TranYear, TradingMonthStatus, AccountMonthStatus from ml_period where TranYear=") +
+  const Query q = Select(QStringLiteral("select TranYear, TradingMonthStatus, AccountMonthStatus from ml_period where TranYear=") +
                  kvsql::Quote(key));
   if (!HasRow(q)) return false;
   // A status string that stops before the day says nothing about it: closed.
@@ -213,23 +209,20 @@ bool IsPeriodOpen(const QString& kind, const QDate& date) {
 }
 
 UserRights GetUserRights(const QString& programId, const QString& userId) {
-  TdbOClientDataset* q =
-      Select(master()->cds_query1,
-             QStringLiteral("select ofunctionauth,ofunctionlist from sp_zgetusersecuredfunction(") +
+  const Query q = Select(QStringLiteral("select ofunctionauth,ofunctionlist from sp_zgetusersecuredfunction(") +
                  kvsql::Quote(userId) + QStringLiteral(",") + kvsql::Quote(QStringLiteral("N")) + QStringLiteral(",") +
                  kvsql::Quote(programId) + QStringLiteral(",") + kvsql::Quote(programId) + QStringLiteral(")"));
   return {FirstString(q, QStringLiteral("ofunctionauth")), FirstString(q, QStringLiteral("ofunctionlist"))};
 }
 
 QString GetUserDisplayPrograms(const QString& userId) {
-  TdbOClientDataset* q =
-      Select(master()->cds_query1, QStringLiteral("select OUSERSECUREDPGMID from sp_zgetuserdisplaypgmid(") +
+  const Query q = Select(QStringLiteral("select OUSERSECUREDPGMID from sp_zgetuserdisplaypgmid(") +
                                        kvsql::Quote(userId) + QStringLiteral(")"));
   return FirstString(q, QStringLiteral("OUSERSECUREDPGMID"));
 }
 
 bool IsItemInUse(const QString& table, const QString& column, const QString& value) {
-  TdbOClientDataset* q = Select(master()->cds_query1, QStringLiteral("select oresult from sp_itemisuseing(") +
+  const Query q = Select(QStringLiteral("select oresult from sp_itemisuseing(") +
                                                           kvsql::Quote(table.toLower()) + QStringLiteral(",") +
                                                           kvsql::Quote(column.toLower()) + QStringLiteral(",") +
                                                           kvsql::Quote(value) + QStringLiteral(")"));
@@ -255,8 +248,7 @@ void GetDocPrefixes(const QString& docId, QStringList& prefixes) {
   prefixes.clear();
   QStringList columns{QStringLiteral("PREFIXID")};
   for (int i = 2; i <= 30; ++i) columns << QStringLiteral("PREFIXID%1").arg(i);
-  TdbOClientDataset* q =
-      Select(master()->cds_query1, QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
+  const Query q = Select(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
                                        QStringLiteral(", SYSTEMGENERATE, CHECKPERIOD from ml_doc where docid = ") +
                                        kvsql::Quote(docId));
   if (!HasRow(q)) return;
@@ -269,8 +261,7 @@ void GetDocPrefixes(const QString& docId, QStringList& prefixes) {
 void CheckExeVersion(TdbOClientConnection* connection, const QString& column, QString& result) {
   QString required = MLglobal().CompVersionNo().trimmed();
   if (required.isEmpty()) {
-    TdbOClientDataset* q =
-        Select(master()->cds_query3, QStringLiteral("Select ") + column + QStringLiteral(" from setup"), connection);
+    const Query q = Select(QStringLiteral("Select ") + column + QStringLiteral(" from setup"), connection);
     required = FirstString(q, column).trimmed();
   }
   if (SameVersion(ProgramVersion(), required)) return;
@@ -285,21 +276,17 @@ void CheckExeVersion(TdbOClientConnection* connection, const QString& column, QS
 // ---- Changes -------------------------------------------------------------------------
 
 QString CopyRemark(const QString& remarkId) {
-  Tzdm_master* m = master();
   const QString user = MLglobal().UserCode();
   if (ProcedureExists(QStringLiteral("SP_ZCOPYREMARK"), false)) {
-    TdbOClientDataset* q =
-        Select(m->cds_query1, QStringLiteral("select onewremarkid from SP_ZCOPYREMARK(") + kvsql::Quote(user) +
+    const Query q = Select(QStringLiteral("select onewremarkid from SP_ZCOPYREMARK(") + kvsql::Quote(user) +
                                   QStringLiteral(",") + kvsql::Quote(remarkId) + QStringLiteral(")"));
     return FirstString(q, QStringLiteral("onewremarkid"));
   }
-  if (!HasRow(Select(m->cds_query1,
-                     QStringLiteral("select RemarkID from ml_remark2 where RemarkID=") + kvsql::Quote(remarkId))))
+  if (!HasRow(Select(QStringLiteral("select RemarkID from ml_remark2 where RemarkID=") + kvsql::Quote(remarkId))))
     return QString();
   const QString key = GetNewKey(QStringLiteral("genno"));
   // The copy gets a whole audit block, as every saved row does.
-  RunRequest(m->client_connection, QStringLiteral("ExecSql"), m->cds_query1,
-             QStringLiteral("insert into ml_remark2 (remarkid, description, contentwidth, remarkcontent, linelimit, "
+  Exec(QStringLiteral("insert into ml_remark2 (remarkid, description, contentwidth, remarkcontent, linelimit, "
                             "remarkfontname, remarkfontsize, firststaff, laststaff, firstupdate, lastupdate) select ") +
                  kvsql::Quote(key) +
                  QStringLiteral(", description, contentwidth, remarkcontent, linelimit, remarkfontname, "
@@ -453,9 +440,7 @@ QDate DueDateForTerm(const PaymentTerm& term, const QDate& date) {
 }
 
 QDate GetDueDate(const QString& termId, const QDate& date) {
-  TdbOClientDataset* q =
-      Select(master()->cds_query2,
-             QStringLiteral("select MethodType, CutOffday, CreditDay, CreditType from PTermM where TermID=") +
+  const Query q = Select(QStringLiteral("select MethodType, CutOffday, CreditDay, CreditType from PTermM where TermID=") +
                  kvsql::Quote(termId),
              LedgerConnection());
   if (!HasRow(q)) return {};
@@ -465,6 +450,82 @@ QDate GetDueDate(const QString& termId, const QDate& date) {
   t.creditDay = q->AsInteger(QStringLiteral("CreditDay"));
   t.creditType = q->AsString(QStringLiteral("CreditType"));
   return DueDateForTerm(t, date);
+}
+
+// ---- Audit, large results, mail ----------------------------------------------------
+
+void StampAudit(TdbOClientDataset* ds) {
+  if (!ds) return;
+  QDateTime now;
+  try {
+    now = GetServerTime();
+  } catch (...) {
+    now = QDateTime::currentDateTime();
+  }
+  try {
+    ds->StampAuditColumns(now, MLglobal().UserCode());
+  } catch (...) {
+  }
+}
+
+int LargeResultLimit() {
+  bool ok = false;
+  const int v = qEnvironmentVariable("KELVORA_LARGE_RESULT_LIMIT").toInt(&ok);
+  return ok && v >= 0 ? v : 5000;
+}
+
+void ConfirmLargeResult(TdbOClientDataset* ds) {
+  if (!ds || MLglobal().ServerPort() != QLatin1String("3170")) return;
+  QString sql = ds->SqlText();
+  const int from = sql.indexOf(QLatin1String("from"), 0, Qt::CaseInsensitive);
+  if (from < 0) return;
+  const int order = sql.indexOf(QLatin1String(" order"), 0, Qt::CaseInsensitive);
+  const QString body = order >= 0 ? sql.mid(from, order - from) : sql.mid(from);
+  const Query q = Select(QStringLiteral("select count(*) ") + body);
+  if (!HasRow(q)) return;
+  const qint64 count = q->Value(0, 0).toLongLong();
+  if (count <= LargeResultLimit()) return;
+  if (kvui::Current().Ask(QStringLiteral("It will be very slow to load ") + QString::number(count) +
+                          QStringLiteral(" records, Load Anyway?")))
+    return;
+  if (order >= 0)
+    sql.insert(order, QStringLiteral(" and 1=2 "));
+  else
+    sql += QStringLiteral(" and 1=2 ");
+  ds->SetSqlText(sql);
+}
+
+void SendReportMailTo(const QString& recipient, const QString& subject, const QStringList& bodyLines,
+                      const QStringList& attachments) {
+  const Query q =
+      Select(QStringLiteral("select SMTPSERVER, SMTPPORT, USERACCOUNT, USERNAME, USEREMAILADDRESS from setup"));
+  if (!HasRow(q)) throw UserError(QStringLiteral("Error: Table setup is no record, consult Administrator"));
+  SmtpSettings s;
+  s.server = q->AsString(QStringLiteral("SMTPSERVER")).trimmed();
+  s.port = q->AsInteger(QStringLiteral("SMTPPORT"));
+  s.account = q->AsString(QStringLiteral("USERACCOUNT")).trimmed();
+  s.senderName = q->AsString(QStringLiteral("USERNAME")).trimmed();
+  s.senderAddress = q->AsString(QStringLiteral("USEREMAILADDRESS")).trimmed();
+  if (s.server.isEmpty() || s.port == 0 || s.account.isEmpty())
+    throw UserError(QStringLiteral("Error: SMTP setup is not completed"));
+  s.password = qEnvironmentVariable("KELVORA_SMTP_PASSWORD");
+
+  const MailMessage msg{recipient, subject, bodyLines, attachments};
+  KvUi& ui = kvui::Current();
+  ui.WaitBegin();
+  const bool sent = SmtpSend(s, msg);
+  ui.WaitEnd();
+  if (sent)
+    ShowMsg(QStringLiteral("Email is sent with success."), 0);
+  else
+    ShowMsg(QStringLiteral("Email is sent with failure, pls. check the setup parameters."), 1);
+}
+
+void SendReportMail(const QString& subject, const QStringList& bodyLines, const QStringList& attachments) {
+  const std::optional<QString> answer = kvui::Current().AskText(
+      QStringLiteral("Recipient Email Address"), QStringLiteral("Input the Email Address, e.g. someone@example.com"));
+  if (!answer || answer->trimmed().isEmpty()) return;
+  SendReportMailTo(answer->trimmed(), subject, bodyLines, attachments);
 }
 
 }  // namespace zsub

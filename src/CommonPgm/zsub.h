@@ -79,6 +79,27 @@ void CheckExeVersion(TdbOClientConnection* connection, const QString& column, QS
 // ID of a new copy of a record's remark; empty when there is none to copy.
 QString CopyRemark(const QString& remarkId);
 
+// Stamps the audit columns of the dataset's current row from the server
+// time and the session user. Never fails.
+void StampAudit(TdbOClientDataset* dataset);
+
+// Before a list fetch on port "3170", asks whether a large result should be
+// loaded; a "No" makes the query return nothing.
+void ConfirmLargeResult(TdbOClientDataset* dataset);
+// Row count above which ConfirmLargeResult asks (setting
+// KELVORA_LARGE_RESULT_LIMIT, default 5000).
+int LargeResultLimit();
+
+// ---- Mail ----------------------------------------------------------------------
+
+// Asks for the recipient, reads the SMTP settings of the setup row and sends.
+// Cancel or an empty address ends silently; a missing setup row or incomplete
+// SMTP settings throw UserError; "sent" or "failed" is reported in a box.
+void SendReportMail(const QString& subject, const QStringList& bodyLines, const QStringList& attachments);
+// The same with the recipient already known.
+void SendReportMailTo(const QString& recipient, const QString& subject, const QStringList& bodyLines,
+                      const QStringList& attachments);
+
 // ---- SQL text builders ---------------------------------------------------------
 // `where` belongs to the caller: false until the first condition is written.
 

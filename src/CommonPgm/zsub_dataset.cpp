@@ -2,14 +2,12 @@
 
 #include <QHash>
 
-#include "CommonPgm/zsub_ui.h"
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 
 namespace zsub {
 
 void CopyRecord(TdbOClientDataset* source, TdbOClientDataset* target, const QString& keyColumn, bool insert) {
   if (!source || !target) return;
-  BusyCursor busy;
   QHash<QString, QVariant> values;
   for (const TdbOField& f : source->Fields()) values.insert(f.name.toUpper(), source->FieldByName(f.name));
   if (insert)

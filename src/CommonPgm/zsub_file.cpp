@@ -36,17 +36,6 @@ void ReadXmlAttributes(const QString& xml, const QString& element, const QString
                         .arg(reader.errorString()));
 }
 
-QImage ImageFromJpeg(const QByteArray& blob) {
-  if (blob.isEmpty()) return {};
-  return QImage::fromData(blob, "JPEG");
-}
-
-bool BitmapToJpeg(const QString& bitmapFile, const QString& jpegFile) {
-  QImage image(bitmapFile);
-  if (image.isNull()) return false;
-  return image.save(jpegFile, "JPEG");
-}
-
 qint64 BlobSize(const QByteArray& blob) { return blob.size(); }
 
 bool CopyFileTo(const QString& source, const QString& destination) {

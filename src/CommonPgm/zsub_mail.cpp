@@ -2,26 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <memory>
 #include <mutex>
 
 #include "CommonPgm/zsub_error.h"
-#include "CommonPgm/zsub_ui.h"
-#include "data/zdm_master.h"
-#include "data/zrequest.h"
 
 namespace zsub {
 
 namespace {
-
-RecipientPrompt& Prompt() {
-  static RecipientPrompt prompt;
-  return prompt;
-}
 
 // Header values come from users and the setup row: a line break in one would
 // start a header (or an SMTP command) of the caller's choosing.
@@ -88,12 +78,6 @@ bool Fail(QString* error, const QString& why) {
 }
 
 }  // namespace
-
-RecipientPrompt SetRecipientPrompt(RecipientPrompt prompt) {
-  RecipientPrompt previous = std::move(Prompt());
-  Prompt() = std::move(prompt);
-  return previous;
-}
 
 bool SmtpSend(const SmtpSettings& s, const MailMessage& m, QString* error) {
   const QString server = OneLine(s.server);
@@ -174,52 +158,6 @@ bool SmtpSend(const SmtpSettings& s, const MailMessage& m, QString* error) {
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) return Fail(error, QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
   return true;
-}
-
-void SendReportMailTo(const QString& recipient, const QString& subject, const QStringList& bodyLines,
-                      const QStringList& attachments) {
-  Tzdm_master* m = Tzdm_master::Instance();
-  if (!m) throw UserError(QStringLiteral("Error: the framework data module is not created"));
-  TdbOClientDataset* q = m->cds_query1;
-  RunRequest(m->client_connection, QStringLiteral("MetaSql"), q,
-             QStringLiteral("select SMTPSERVER, SMTPPORT, USERACCOUNT, USERNAME, USEREMAILADDRESS from setup"));
-  if (!q->Active() || q->RecordCount() == 0)
-    throw UserError(QStringLiteral("Error: Table setup is no record, consult Administrator"));
-  SmtpSettings s;
-  s.server = q->AsString(QStringLiteral("SMTPSERVER")).trimmed();
-  s.port = q->AsInteger(QStringLiteral("SMTPPORT"));
-  s.account = q->AsString(QStringLiteral("USERACCOUNT")).trimmed();
-  s.senderName = q->AsString(QStringLiteral("USERNAME")).trimmed();
-  s.senderAddress = q->AsString(QStringLiteral("USEREMAILADDRESS")).trimmed();
-  if (s.server.isEmpty() || s.port == 0 || s.account.isEmpty())
-    throw UserError(QStringLiteral("Error: SMTP setup is not completed"));
-  s.password = qEnvironmentVariable("KELVORA_SMTP_PASSWORD");
-
-  MailMessage msg{recipient, subject, bodyLines, attachments};
-  bool sent;
-  {
-    BusyCursor busy;
-    sent = SmtpSend(s, msg);
-  }
-  if (sent)
-    ShowMsg(QStringLiteral("Email is sent with success."), 0);
-  else
-    ShowMsg(QStringLiteral("Email is sent with failure, pls. check the setup parameters."), 1);
-}
-
-void SendReportMail(const QString& subject, const QStringList& bodyLines, const QStringList& attachments) {
-  std::optional<QString> answer;
-  if (Prompt()) {
-    answer = Prompt()();
-  } else {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Recipient Email Address"),
-                                               QStringLiteral("Input the Email Address, e.g. someone@example.com"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (ok) answer = text;
-  }
-  if (!answer || answer->trimmed().isEmpty()) return;
-  SendReportMailTo(answer->trimmed(), subject, bodyLines, attachments);
 }
 
 }  // namespace zsub

@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
 // Sending a report by e-mail over SMTP.
 namespace zsub {
@@ -27,17 +25,5 @@ struct MailMessage {
 // Sends one plain-text message with its attachments. False, with a reason in
 // `error` (never containing the password), when connecting or sending fails.
 bool SmtpSend(const SmtpSettings& settings, const MailMessage& message, QString* error = nullptr);
-
-// Asks for the recipient, reads the SMTP settings of the setup row and sends.
-// Cancel or an empty address ends silently; a missing setup row or incomplete
-// SMTP settings throw UserError; "sent" or "failed" is reported in a box.
-void SendReportMail(const QString& subject, const QStringList& bodyLines, const QStringList& attachments);
-// The same with the recipient already known.
-void SendReportMailTo(const QString& recipient, const QString& subject, const QStringList& bodyLines,
-                      const QStringList& attachments);
-
-// Replaces the recipient input box (tests); nullopt is a cancel.
-using RecipientPrompt = std::function<std::optional<QString>()>;
-RecipientPrompt SetRecipientPrompt(RecipientPrompt prompt);  // returns the previous one
 
 }  // namespace zsub

@@ -4,7 +4,7 @@
 #include <QValidator>
 
 #include "CommonPgm/zsub_error.h"
-#include "CommonPgm/zsub_file.h"
+#include "CommonPgm/zsub_image.h"
 #include "CommonPgm/zsub_util.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -65,31 +66,35 @@ MsgBoxSpec MsgBoxForKind(int kind, const QString& language) {
   return s;
 }
 
-namespace {
-ShowMsgHook& Hook() {
-  static ShowMsgHook hook;
-  return hook;
-}
-}  // namespace
-
-ShowMsgHook SetShowMsgHook(ShowMsgHook hook) {
-  ShowMsgHook previous = std::move(Hook());
-  Hook() = std::move(hook);
-  return previous;
-}
-
-int ShowMsg(const QString& text, int kind, const QString& language) {
+int KvWidgetUi::ShowMsg(const QString& text, int kind, const QString& language) {
   const MsgBoxSpec look = MsgBoxForKind(kind, language);
   if (!look.shown) return 0;
-  if (Hook()) return Hook()(text, kind);
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    return kind == 2 ? QMessageBox::No : QMessageBox::Yes;
-  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return kvui::ConsoleUi().ShowMsg(text, kind, language);
+  // A box raised while the hourglass shows must be answerable.
+  const bool busy = QApplication::overrideCursor() != nullptr;
+  if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
   QMessageBox box(look.icon, look.title, text, look.buttons);
   box.setDefaultButton(look.defaultButton);
   box.setEscapeButton(look.escapeButton);
-  return box.exec();
+  const int answer = box.exec();
+  if (busy) QApplication::restoreOverrideCursor();
+  return answer;
+}
+
+bool KvWidgetUi::Ask(const QString& question) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kvui::ConsoleUi().Ask(question);
+  return QMessageBox::question(QApplication::activeWindow(), QString(), question,
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> KvWidgetUi::AskText(const QString& title, const QString& label) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(QApplication::activeWindow(), title, label, QLineEdit::Normal, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return text;
 }
 
 // ---- Windows and cursor ----------------------------------------------------

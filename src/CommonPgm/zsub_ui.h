@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "CommonPgm/kvui.h"
+
 class QDateTimeEdit;
 class QDialog;
 class QLabel;
@@ -32,25 +34,14 @@ struct MsgBoxSpec {
 // `language` is the session language: "E" English, anything else Chinese.
 MsgBoxSpec MsgBoxForKind(int kind, const QString& language = QStringLiteral("C"));
 
-// Shows a modal box and returns the button pressed (QMessageBox::Yes or
-// QMessageBox::No); 0 for a kind that shows nothing. Without a QApplication
-// (command-line tools) the text goes to stderr and the answer is Yes, or No
-// for a confirmation, so nothing is agreed to on nobody's behalf.
-int ShowMsg(const QString& text, int kind, const QString& language = QStringLiteral("C"));
-
-// Replaces the box with a function, for tests that drive windows: it gets the
-// text and kind of every box that would be shown and returns the answer.
-using ShowMsgHook = std::function<int(const QString& text, int kind)>;
-ShowMsgHook SetShowMsgHook(ShowMsgHook hook);  // returns the previous hook
-class ScopedShowMsgHook {
+// The program's UI for the layers below the windows: message boxes, a
+// question box, an input box, and while a request waits, no user input, a
+// busy cursor after 300 ms and a Cancel offer after 2 s.
+class KvWidgetUi : public KvUi {
  public:
-  explicit ScopedShowMsgHook(ShowMsgHook hook) : previous_(SetShowMsgHook(std::move(hook))) {}
-  ~ScopedShowMsgHook() { SetShowMsgHook(std::move(previous_)); }
-  ScopedShowMsgHook(const ScopedShowMsgHook&) = delete;
-  ScopedShowMsgHook& operator=(const ScopedShowMsgHook&) = delete;
-
- private:
-  ShowMsgHook previous_;
+  int ShowMsg(const QString& text, int kind, const QString& language) override;
+  bool Ask(const QString& question) override;
+  std::optional<QString> AskText(const QString& title, const QString& label) override;
 };
 
 // ---- Windows and cursor ----------------------------------------------------

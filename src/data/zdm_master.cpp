@@ -1,17 +1,16 @@
 #include "data/zdm_master.h"
 
 #include "CommonPgm/zsub.h"
-#include "CommonPgm/zsub_error.h"
-#include "data/kvsql.h"
 #include "CommonPgm/zsub_ini.h"
-#include "data/zrequest.h"
+#include "admin/zdoc_rules.h"
+#include "admin/zusr_rules.h"
+#include "data/client/zrequest.h"
+#include "data/zschedule_rules.h"
 #include "shell/kvpaths.h"
-#include "trading/dm_master1.h"
+#include "shell/kvsession.h"
 
 namespace {
 Tzdm_master* g_instance = nullptr;
-
-QString trimmed(const QVariant& v) { return v.toString().trimmed(); }
 }  // namespace
 
 Tzdm_master* Tzdm_master::Instance() { return g_instance; }
@@ -77,52 +76,10 @@ void Tzdm_master::installRules() {
   // Audit stamps on the tables that carry them.
   for (TdbOClientDataset* ds : {cds_pgm, cds_company, cds_rptjob, cds_cur, cds_security, cds_doc, cds_period, cds_dbfm,
                                 cds_remark, cds_remark2, cds_image, cds_syslog, cds_usermsg, cds_user}) {
-    ds->BeforePost = [](TdbOClientDataset& d) { StampAudit(&d); };
+    ds->BeforePost = [](TdbOClientDataset& d) { zsub::StampAudit(&d); };
   }
 
-  cds_user->BeforeDelete = [](TdbOClientDataset& d) {
-    if (trimmed(d.FieldByName(QStringLiteral("USERID"))).toUpper() == QLatin1String("SUPERVISOR"))
-      throw zsub::UserError(QStringLiteral("SUPERVISOR cannot be deleted!"));
-  };
-
-  cds_doc->BeforePost = [this](TdbOClientDataset& d) {
-    if (d.HasField(QStringLiteral("EXAMPLE")) && d.AsString(QStringLiteral("EXAMPLE")).length() > 10)
-      throw zsub::UserError(QStringLiteral("Error: Doc No. Length too long, Max=10!"), QStringLiteral("EXAMPLE"));
-    // The pair (PREFIXID, TYPEID) is unique among document types.
-    const QString sql = QStringLiteral("select DOCID from ML_DOC where PREFIXID = ") +
-                        kvsql::Quote(d.AsString(QStringLiteral("PREFIXID"))) + QStringLiteral(" and TYPEID = ") +
-                        kvsql::Quote(d.AsString(QStringLiteral("TYPEID"))) + QStringLiteral(" and DOCID <> ") +
-                        kvsql::Quote(d.AsString(QStringLiteral("DOCID")));
-    RunRequest(client_connection, QStringLiteral("MetaSql"), cds_query3, sql);
-    if (cds_query3->Active() && cds_query3->RecordCount() > 0)
-      throw zsub::UserError(QStringLiteral("Error: Duplicate Record!"), QStringLiteral("PREFIXID"));
-    StampAudit(&d);
-  };
-
-  // Schedules: new headers and lines get their defaults, lines are checked.
-  cds_schheader->OnNewRecord = [](TdbOClientDataset& d) {
-    d.SetFieldValue(QStringLiteral("KEYNO"), zsub::GetNewKey(QString()));
-    d.SetFieldValue(QStringLiteral("RUNTYPE"), QStringLiteral("0"));
-    d.SetFieldValue(QStringLiteral("OWNERID"), MLglobal().UserCode());
-    d.SetFieldValue(QStringLiteral("STATUS"), QStringLiteral("O"));
-  };
-  cds_schheader->BeforePost = [](TdbOClientDataset& d) { StampAudit(&d); };
-  cds_schdetail->OnNewRecord = [this](TdbOClientDataset& d) {
-    if (cds_schheader->Active() && cds_schheader->RecordCount() > 0)
-      d.SetFieldValue(QStringLiteral("KEYNO"), cds_schheader->FieldByName(QStringLiteral("KEYNO")));
-    double last = 0;
-    for (int r = 0; r < d.RecordCount(); ++r)
-      if (r != d.RecNo()) last = qMax(last, d.Value(r, d.FieldIndex(QStringLiteral("SEQNO"))).toDouble());
-    d.SetFieldValue(QStringLiteral("SEQNO"), last + 1);
-  };
-  cds_schdetail->BeforePost = [](TdbOClientDataset& d) {
-    if (d.AsString(QStringLiteral("PROGRAMID")).trimmed().isEmpty())
-      throw zsub::UserError(QStringLiteral("Program ID Cannot not be blank!"), QStringLiteral("PROGRAMID"));
-    if (d.AsString(QStringLiteral("DESCRIPTION")).trimmed().isEmpty())
-      throw zsub::UserError(QStringLiteral("Description Cannot not be blank!"), QStringLiteral("DESCRIPTION"));
-    bool any = false;
-    for (int i = 1; i <= 20 && !any; ++i) any = !d.AsString(QStringLiteral("PARM%1").arg(i)).trimmed().isEmpty();
-    if (!any) throw zsub::UserError(QStringLiteral("At least 1 parameter should be set!"));
-    StampAudit(&d);
-  };
+  TUserRules::Install(*cds_user);
+  TDocTypeRules::Install(*cds_doc, KvContext{client_connection, &MLglobal(), nullptr});
+  TScheduleRules::Install(*cds_schheader, *cds_schdetail);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QObject>
 
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 
 // The framework data module: the connection and datasets of the framework
 // tables. Created first at start-up; one instance.

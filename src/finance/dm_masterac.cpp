@@ -1,6 +1,6 @@
 #include "finance/dm_masterac.h"
 
-#include "data/zrequest.h"
+#include "data/client/zrequest.h"
 
 namespace {
 Tdm_masterac* g_instance = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QObject>
 
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 
 // The ledger data module.
 class Tdm_masterac : public QObject {

@@ -2,7 +2,7 @@
 #include <QColor>
 #include <QTableView>
 
-#include "data/kvdatasetmodel.h"
+#include "forms/kvdatasetmodel.h"
 #include "forms/zform_rules.h"
 
 // The grid of every list and line grid: a table view over a dataset with the

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 
 // Date and currency editors with the presets every window uses, and their
 // data-aware forms, which read and write one field of a dataset.

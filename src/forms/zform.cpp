@@ -18,7 +18,7 @@
 #include "CommonPgm/zsub_ui.h"
 #include "forms/qveditors.h"
 #include "forms/zform_rules.h"
-#include "trading/dm_master1.h"
+#include "shell/kvsession.h"
 
 namespace {
 const KvTextTable kTexts = {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 
 namespace kvforms {
 

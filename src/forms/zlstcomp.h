@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "data/dbclient.h"
+#include "data/client/dbclient.h"
 
 // The description of one list window; the list window is built from it.
 

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <QScopeGuard>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -15,7 +17,8 @@
 #include "finance/dm_masterac.h"
 #include "shell/kvpaths.h"
 #include "shell/kvprocess.h"
-#include "shell/zlogin.h"
+#include "shell/frm_zlogin.h"
+#include "shell/zlogin_rules.h"
 #include "shell/zpop3.h"
 #include "trading/dm_master1.h"
 
@@ -51,17 +54,12 @@ QString EmbeddedBindAddress() {
   return v.isEmpty() ? QStringLiteral("127.0.0.1") : v;
 }
 
-QString NamedServer() {
-  const QString host =
-      zsub::ReadIniValue(kvpaths::ClientInfoFile(), QStringLiteral("SYS"), QStringLiteral("SRVHOST")).trimmed();
-  if (!host.isEmpty()) return host;
-  if (Pop3Settings::FromClientInfo().isComplete()) return QStringLiteral("Auto Connect Server");
-  return {};
-}
-
-bool WorkstationOnly() { return !QFileInfo::exists(kvpaths::DatabaseFile()) && !NamedServer().isEmpty(); }
 
 int Run(QApplication& app) {
+  // Messages, questions and waits of every layer go through the screen.
+  zsub::KvWidgetUi ui;
+  kvui::Install(&ui);
+  const auto uninstall = qScopeGuard([] { kvui::Install(nullptr); });
   QWidget* login = nullptr;
   const int rc = Prepare(app, &login);
   if (rc != Ok || !login) return rc;
@@ -91,7 +89,7 @@ int Prepare(QApplication& app, QWidget** loginOut) {
   // 4. Embedded server on the first four characters of the label (none on
   // an office workstation: its login goes to the server its settings name).
   std::unique_ptr<Tfrm_server> serverOwner;
-  if (!WorkstationOnly()) {
+  if (!TLoginRules::WorkstationOnly()) {
     serverOwner = std::make_unique<Tfrm_server>();
     Tfrm_server* server = serverOwner.get();
     const QString dbFile = kvpaths::DatabaseFile();
@@ -145,7 +143,6 @@ int Prepare(QApplication& app, QWidget** loginOut) {
 
   // 7. The login window is the main window: closing it ends the program.
   QWidget* login = CreateLoginWindow();
-  if (!login) return Ok;  // the date-format guard said why
   QObject::connect(login, &QObject::destroyed, &app, &QApplication::quit);
   login->setAttribute(Qt::WA_DeleteOnClose);
   login->show();

@@ -19,14 +19,6 @@ bool AnotherCopyRunning();
 // "Server", key "Bind" (listen address, default 127.0.0.1).
 QString EmbeddedBindAddress();
 
-// The application server this workstation's kvclientinfo.ini names: [SYS]
-// SRVHOST (an address), else "Auto Connect Server" when its [POP3] section
-// can discover one; empty when it names none.
-QString NamedServer();
-// A workstation of an office: no database in the program folder, and its
-// settings name a server. It starts without the embedded server, and the
-// login connects to the named one.
-bool WorkstationOnly();
 
 // Runs the whole start-up and the event loop; returns the process exit code.
 int Run(QApplication& app);

@@ -8,8 +8,8 @@
 #include "forms/kvtexts.h"
 #include "forms/zlstcomp.h"
 #include "forms/zregistry.h"
-#include "shell/zmenu_rules.h"
-#include "trading/dm_master1.h"
+#include "shell/zmainmenu_rules.h"
+#include "shell/kvsession.h"
 
 namespace {
 const KvTextTable kTexts = {

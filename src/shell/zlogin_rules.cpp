@@ -1,17 +1,16 @@
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include "CommonPgm/zsub.h"
+#include "data/client/kvcall.h"
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ini.h"
 #include "data/kvsql.h"
 #include "data/zdm_master.h"
-#include "data/zrequest.h"
+#include "data/client/zrequest.h"
 #include "finance/dm_masterac.h"
 #include "shell/kvpaths.h"
-#include "shell/startup.h"
-#include "shell/zlogin.h"
+#include <QFileInfo>
+#include "shell/zlogin_rules.h"
 #include "shell/zpop3.h"
 #include "trading/dm_master1.h"
 
@@ -53,7 +52,7 @@ TLoginRules::Defaults TLoginRules::ReadDefaults(const QString& port) {
     d.userId = ini.value(kSection, QStringLiteral("User ID"));
   }
   // A workstation without a database first offers the server it is set up for.
-  if (d.server.isEmpty() && startup::WorkstationOnly()) d.server = startup::NamedServer();
+  if (d.server.isEmpty() && WorkstationOnly()) d.server = NamedServer();
   return d;
 }
 
@@ -123,25 +122,11 @@ void TLoginRules::Login(const Input& in) {
   if (result == QLatin1String("ERROR")) throw VersionMismatch{};
 
   // 4. The user checks run on the server, next to the stored password form.
-  const QJsonObject a = connection_->Send(QJsonObject{{QStringLiteral("function"), QStringLiteral("Login")},
-                                                     {QStringLiteral("user"), in.userId},
-                                                     {QStringLiteral("password"), in.password},
-                                                     {QStringLiteral("testingServer"), g.ServerIp() == g.ServerTesting()}});
-  if (a.value(QLatin1String("status")).toInt() != 200) {
-    HandleRequestError(a.value(QLatin1String("error")).toInt(a.value(QLatin1String("status")).toInt()),
-                       a.value(QLatin1String("message")).toString());
-    throw zsub::Abort();
-  }
-  const QString outcome = a.value(QLatin1String("outcome")).toString();
+  const KvLoginReply reply = RequestLogin(connection_.get(), in.userId, in.password, g.ServerIp() == g.ServerTesting());
+  const QString& outcome = reply.outcome;
+  const QVariantMap& row = reply.row;
   if (outcome == QLatin1String("TESTSERVER")) raise(QStringLiteral("在测试服务器中，只能用Test/Supervisor 用户,"));
   if (outcome == QLatin1String("NOUSER")) raise(QStringLiteral("错误:用户名不存在,"));
-  QVariantMap row;
-  {
-    const QJsonArray cols = a.value(QLatin1String("columns")).toArray();
-    const QJsonArray r = a.value(QLatin1String("rows")).toArray().at(0).toArray();
-    for (int i = 0; i < cols.size(); ++i)
-      row.insert(cols[i].toObject().value(QLatin1String("name")).toString().toUpper(), r.at(i).toVariant());
-  }
   if (auto* m1 = Tdm_master1::Instance()) m1->ShowWHWarning = row.value(QStringLiteral("SHOWWHWARNING")).toString().trimmed();
   if (outcome == QLatin1String("INVALID")) raise(QStringLiteral("错误:无效的用户名,"));
   if (outcome == QLatin1String("LOCKED")) raise(QStringLiteral("错误:该用户已经被锁定,"));
@@ -189,3 +174,13 @@ void TLoginRules::Login(const Input& in) {
   // 7. Local work tables.
   zsub::CreateWorkTables(g.RptTempPath());
 }
+
+QString TLoginRules::NamedServer() {
+  const QString host =
+      zsub::ReadIniValue(kvpaths::ClientInfoFile(), QStringLiteral("SYS"), QStringLiteral("SRVHOST")).trimmed();
+  if (!host.isEmpty()) return host;
+  if (Pop3Settings::FromClientInfo().isComplete()) return QStringLiteral("Auto Connect Server");
+  return {};
+}
+
+bool TLoginRules::WorkstationOnly() { return !QFileInfo::exists(kvpaths::DatabaseFile()) && !NamedServer().isEmpty(); }

@@ -1,8 +1,8 @@
 #pragma once
 #include <QObject>
 
-#include "data/dbclient.h"
-#include "shell/mlglobal.h"
+#include "data/client/dbclient.h"
+#include "shell/kvsession.h"
 
 // The application data module: owns the session values.
 class Tdm_master1 : public QObject {
@@ -17,7 +17,3 @@ class Tdm_master1 : public QObject {
   QString SessionLanguage = QStringLiteral("C");  // "C" Chinese, "E" English
   QString ShowWHWarning;
 };
-
-// Shorthands used everywhere.
-TMLglobal& MLglobal();
-inline bool IsEnglish() { return Tdm_master1::Instance() && Tdm_master1::Instance()->SessionLanguage == QLatin1String("E"); }

@@ -1,5 +1,6 @@
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_file.h"
+#include "CommonPgm/zsub_image.h"
 
 #include <gtest/gtest.h>
 

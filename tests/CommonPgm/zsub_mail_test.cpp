@@ -10,7 +10,7 @@
 
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
-#include "CommonPgm/zsub_ui.h"
+#include "CommonPgm/kvui.h"
 #include "kvsession.h"
 
 using namespace zsub;
@@ -105,14 +105,11 @@ struct Boxes {
   }};
 };
 
-class RecipientAnswer {
+class RecipientAnswer : public kvui::RecordingUi {
  public:
-  explicit RecipientAnswer(std::optional<QString> answer)
-      : previous_(SetRecipientPrompt([answer] { return answer; })) {}
-  ~RecipientAnswer() { SetRecipientPrompt(std::move(previous_)); }
-
- private:
-  RecipientPrompt previous_;
+  explicit RecipientAnswer(std::optional<QString> answer) {
+    onAskText = [answer] { return answer; };
+  }
 };
 
 void SetSmtp(KvTestSession& s, const QString& server, int port, const QString& account) {

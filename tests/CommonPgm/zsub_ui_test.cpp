@@ -90,7 +90,9 @@ TEST_F(Widgets, ShowMsgReturnsTheButtonPressed) {
   }
   EXPECT_EQ(heard, 1);
 
-  // A real box, answered by clicking No.
+  // A real box of the program's UI, answered by clicking No.
+  KvWidgetUi ui;
+  KvUi* const before = kvui::Install(&ui);
   QString shownText;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -100,6 +102,7 @@ TEST_F(Widgets, ShowMsgReturnsTheButtonPressed) {
   });
   EXPECT_EQ(ShowMsg(QStringLiteral("你确定要现在关闭吗 ?"), 2), QMessageBox::No);
   EXPECT_EQ(shownText, QStringLiteral("你确定要现在关闭吗 ?"));
+  kvui::Install(before);
 }
 
 TEST_F(Widgets, ShowModalFormFreesTheWindow) {

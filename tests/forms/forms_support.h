@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/mlglobal.h"
+#include "shell/kvsession.h"
 #include "trading/dm_master1.h"
 
 // Session values for one test, put back afterwards.

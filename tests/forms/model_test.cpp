@@ -4,7 +4,7 @@
 
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
-#include "data/kvdatasetmodel.h"
+#include "forms/kvdatasetmodel.h"
 
 namespace {
 // Counts the emissions of one signal.

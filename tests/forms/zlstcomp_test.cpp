@@ -2,7 +2,7 @@
 
 #include <QMetaProperty>
 
-#include "forms/dostatus.h"
+#include "shell/kvsession.h"
 #include "forms/zlstcomp.h"
 
 TEST(ListComponent, PublishedPropertiesInOrder) {

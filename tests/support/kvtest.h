@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "data/server/kvdatabase.h"
-#include "data/kvwireclient.h"
+#include "data/client/kvwireclient.h"
 #include "data/server/zserver.h"
 
 // A fresh database in a temporary program folder. The first one of a test

@@ -1,0 +1,27 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+class TdbOClientConnection;
+
+// An answer's status, read here for every caller: code 0 when the server
+// answered 200, else its error code (or the status when it gave none).
+struct KvStatus {
+  int code = 0;
+  QString message;
+  bool ok() const { return code == 0; }
+};
+KvStatus StatusOf(const QJsonObject& answer);
+
+// Requests of their own function code, outside datasets. A failed request
+// goes to HandleRequestError, which reports it and throws.
+struct KvLoginReply {
+  QString outcome;  // "OK", "NOUSER", "INVALID", "LOCKED", "BADPASSWORD", "TESTSERVER"
+  QVariantMap row;  // the user's row, column names in upper case
+};
+KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user, const QString& password,
+                          bool testingServer);
+// "OK", "NOUSER", "BADOLD", "EMPTY", "LOCKED" or "INVALID".
+QString RequestChangePassword(TdbOClientConnection* connection, const QString& user, const QString& oldPassword,
+                              const QString& newPassword);

@@ -1,0 +1,37 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include "data/client/dbclient.h"
+
+// The request helpers every data module and window goes through.
+
+// Sends one request and fills the dataset. Does nothing when the connection
+// was never set up (port "2106") or when there is no SQL text (except for
+// "GETDBTABLES"). A failure reaches the dataset's data-done handler, which
+// for prepared datasets is HandleRequestError: it reports and cancels the
+// caller's operation (throws zsub::Abort or zsub::UserError).
+void RunRequest(TdbOClientConnection* connection, const QString& functionCode, TdbOClientDataset* dataset,
+                const QString& sql);
+
+// The data-done handler of prepared datasets: a refused connection throws
+// UserError; any other failure is shown (except 501, shown already), its
+// message written to ErrorSQL.txt in the error folder, and throws Abort.
+void HandleRequestError(int errorCode, const QString& message);
+// Where HandleRequestError writes ErrorSQL.txt (the session's report temp
+// folder; the session installs it).
+void SetRequestErrorFolder(std::function<QString()> folder);
+
+// A new, ownerless dataset with the same settings as the given one; the
+// data-done handler and other handlers are not copied. The caller owns it.
+TdbOClientDataset* CloneDataset(const TdbOClientDataset* dataset);
+
+// Replaces the SQL text, or appends a blank and the text when append is set.
+void SetDatasetSql(QObject* dataset, const QString& text, bool append);
+
+// Prepares every client dataset owned by the module: warns about one found
+// open, installs HandleRequestError, function code "MetaSql", filter "1=2",
+// cached updates off.
+void PrepareDatasets(QObject* module);

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ui.h"
+#include "data/client/dbclient.h"
+#include "data/zdm_master.h"
+#include "data/client/zrequest.h"
+#include "finance/dm_masterac.h"
+#include "kvtest.h"
+#include "trading/dm_master1.h"
+
+namespace {
+
+// The three data modules pointed at a fresh test server, logged in as SUPERVISOR.
+struct Session {
+  KvTestServer srv;
+  Tzdm_master zdm;
+  Tdm_masterac ac;
+  Tdm_master1 m1;
+  Session() {
+    for (TdbOClientConnection* c : {zdm.client_connection, ac.client_connection, m1.client_connection}) {
+      c->setEndpoint("127.0.0.1", QString::number(srv.port()));
+      c->Secret = srv.db().secret();
+      c->Session = srv.session();
+    }
+    MLglobal().setUserCode("SUPERVISOR");
+    MLglobal().setRptTempPath(srv.db().home() + "/" + QString::number(srv.port()));
+  }
+  TdbOClientDataset& open(TdbOClientDataset* ds, const QString& filter) {
+    ds->FunctionCode = "SQL";
+    ds->Filter = filter;
+    EXPECT_TRUE(ds->Open());
+    return *ds;
+  }
+  QVariant scalar(const QString& sql) {
+    const QList<QVariantList> r = Rows(srv.request("MetaSql", sql));
+    return r.isEmpty() ? QVariant() : r[0].value(0);
+  }
+};
+
+}  // namespace
+
+TEST(Dataset, InsertEditDeleteWriteBackByKeyWithAuditStamps) {
+  Session s;
+  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "1=1");
+  const int before = cur.RecordCount();
+  cur.Append();
+  cur.SetFieldValue("CURRENCYID", "USD");
+  cur.SetFieldValue("DESCRIPTION", "US Dollar's");  // quote travels safely
+  cur.Post();
+  EXPECT_EQ(cur.RecordCount(), before + 1);
+  EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='USD'").toString(), "US Dollar's");
+  // Insert stamps both pairs alike.
+  EXPECT_EQ(s.scalar("select FIRSTSTAFF from ML_CUR where CURRENCYID='USD'").toString(), "SUPERVISOR");
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID='USD' and FIRSTUPDATE = LASTUPDATE").toInt(), 1);
+
+  // An edit by another user changes only the last pair.
+  MLglobal().setUserCode("ADMIN");
+  cur.Edit();
+  cur.SetFieldValue("DESCRIPTION", "Dollar");
+  cur.Post();
+  EXPECT_EQ(s.scalar("select DESCRIPTION || '/' || FIRSTSTAFF || '/' || LASTSTAFF from ML_CUR where CURRENCYID='USD'")
+                .toString(),
+            "Dollar/SUPERVISOR/ADMIN");
+
+  // A key edit finds the row by its old key.
+  cur.Edit();
+  cur.SetFieldValue("CURRENCYID", "USX");
+  cur.Post();
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('USD','USX')").toString() + "/" +
+                s.scalar("select CURRENCYID from ML_CUR where CURRENCYID in ('USD','USX')").toString(),
+            "1/USX");
+
+  cur.Delete();
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID='USX'").toInt(), 0);
+}
+
+TEST(Dataset, EmptyFirstStaffGetsFirstStampOnEdit) {
+  Session s;
+  s.srv.request("ExecSql", "insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('EUR', 'Euro')");
+  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "CURRENCYID='EUR'");
+  cur.Edit();
+  cur.SetFieldValue("DESCRIPTION", "Euro 2");
+  cur.Post();
+  EXPECT_EQ(s.scalar("select FIRSTSTAFF from ML_CUR where CURRENCYID='EUR'").toString(), "SUPERVISOR");
+}
+
+TEST(Dataset, DuplicateKeyAndVanishedRowAreReportedNotSwallowed) {
+  Session s;
+  QStringList shown;
+  zsub::ScopedShowMsgHook hook([&](const QString& text, int) {
+    shown << text;
+    return 0;
+  });
+  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "1=1");
+  const QString existing = cur.AsString("CURRENCYID");
+  ASSERT_FALSE(existing.isEmpty());
+  cur.Append();
+  cur.SetFieldValue("CURRENCYID", existing);
+  EXPECT_THROW(cur.Post(), zsub::Abort);
+  EXPECT_EQ(cur.State(), TDataSetState::dsInsert);  // the user can correct it
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith("Error: 500, Msg: ")) << shown[0].toStdString();
+  cur.Cancel();
+
+  // The row disappears behind the dataset's back: delete reports it.
+  s.srv.request("ExecSql", "delete from ML_CUR where CURRENCYID = '" + existing + "'");
+  cur.First();
+  EXPECT_THROW(cur.Delete(), zsub::Abort);
+  EXPECT_EQ(shown.size(), 2);
+  // ErrorSQL.txt holds the last failure.
+  QFile f(QDir(MLglobal().RptTempPath()).filePath("ErrorSQL.txt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("no longer exists"));
+}
+
+TEST(Dataset, CachedUpdatesGoInOneTransactionAndRollBackWhole) {
+  Session s;
+  zsub::ScopedShowMsgHook hook([](const QString&, int) { return 0; });
+  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "1=2");
+  cur.CachedUpdates = true;
+  for (const char* id : {"AAA", "BBB"}) {
+    cur.Append();
+    cur.SetFieldValue("CURRENCYID", id);
+    cur.Post();
+  }
+  EXPECT_EQ(cur.ChangeCount(), 2);
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('AAA','BBB')").toInt(), 0);
+  EXPECT_TRUE(cur.ApplyUpdates());
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('AAA','BBB')").toInt(), 2);
+
+  // A batch whose last statement fails leaves nothing behind.
+  cur.Append();
+  cur.SetFieldValue("CURRENCYID", "CCC");
+  cur.Post();
+  cur.Append();
+  cur.SetFieldValue("CURRENCYID", "AAA");  // duplicate key
+  cur.Post();
+  EXPECT_THROW(cur.ApplyUpdates(), zsub::Abort);
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID = 'CCC'").toInt(), 0);
+  cur.CancelUpdates();
+  EXPECT_EQ(cur.ChangeCount(), 0);
+  // The unsaved rows leave the screen too: back to what was saved.
+  auto ids = [&] {
+    QStringList out;
+    for (int i = 0; i < cur.RecordCount(); ++i) {
+      cur.SetRecNo(i);
+      out << cur.AsString("CURRENCYID").trimmed();
+    }
+    return out;
+  };
+  EXPECT_EQ(ids(), (QStringList{"AAA", "BBB"}));
+
+  // Edits and deletes come back as they were before them.
+  cur.SetRecNo(1);
+  cur.Edit();
+  cur.SetFieldValue("CURRENCYID", "ZZZ");
+  cur.Post();
+  cur.SetRecNo(0);
+  cur.Delete();
+  EXPECT_EQ(ids(), (QStringList{"ZZZ"}));
+  cur.CancelUpdates();
+  EXPECT_EQ(cur.ChangeCount(), 0);
+  EXPECT_EQ(ids(), (QStringList{"AAA", "BBB"}));
+  EXPECT_TRUE(cur.ApplyUpdates());
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('AAA','BBB')").toInt(), 2);
+}
+
+TEST(Dataset, RunRequestRules) {
+  Session s;
+  TdbOClientDataset* q = s.zdm.cds_query1;
+  RunRequest(s.zdm.client_connection, "MetaSql", q, "select USERID from ML_USR order by USERID");
+  ASSERT_TRUE(q->Active());
+  const int n = q->RecordCount();
+  // Empty SQL: nothing is sent, the dataset keeps its rows.
+  RunRequest(s.zdm.client_connection, "MetaSql", q, "");
+  EXPECT_EQ(q->RecordCount(), n);
+  // GETDBTABLES needs no text.
+  RunRequest(s.zdm.client_connection, "GETDBTABLES", q, "");
+  ASSERT_TRUE(q->Active());
+  EXPECT_GE(q->FieldIndex("ML_USR"), 0);
+  // A connection never set up sends nothing.
+  TdbOClientConnection fresh;
+  RunRequest(&fresh, "MetaSql", q, "select 1 from rdb$database");
+  EXPECT_GE(q->FieldIndex("ML_USR"), 0);
+  // Column names are found without regard to case; end-of-data marks "not found".
+  RunRequest(s.zdm.client_connection, "MetaSql", q, "select USERID from ML_USR where USERID = 'NOBODY'");
+  EXPECT_TRUE(q->EndOfData());
+  EXPECT_TRUE(q->HasField("userid"));
+}
+
+TEST(Dataset, FailuresLeaveTheDatasetClosedAndReportTheCode) {
+  Session s;
+  TdbOClientDataset* q = s.zdm.cds_query2;
+  // Server not running.
+  TdbOClientConnection dead;
+  dead.setEndpoint("127.0.0.1", "1");
+  dead.Secret = "x";
+  try {
+    RunRequest(&dead, "MetaSql", q, "select 1 from rdb$database");
+    FAIL() << "expected an error";
+  } catch (const zsub::UserError& e) {
+    EXPECT_EQ(e.text(), QString("错误:链接数据库失败,可能是服务器程序没有打开!"));
+  }
+  EXPECT_FALSE(q->Active());
+  // Bad SQL: message box, ErrorSQL.txt, silent abort, dataset closed.
+  QStringList shown;
+  zsub::ScopedShowMsgHook hook([&](const QString& t, int) {
+    shown << t;
+    return 0;
+  });
+  EXPECT_THROW(RunRequest(s.zdm.client_connection, "MetaSql", q, "select nothing from nowhere"), zsub::Abort);
+  EXPECT_FALSE(q->Active());
+  ASSERT_EQ(shown.size(), 1);
+  // Code 501 shows nothing but still writes the file and stops.
+  EXPECT_THROW(HandleRequestError(501, "quiet failure"), zsub::Abort);
+  EXPECT_EQ(shown.size(), 1);
+  QFile f(QDir(MLglobal().RptTempPath()).filePath("ErrorSQL.txt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), "quiet failure");
+}
+
+TEST(Dataset, PacketsArriveOnDemand) {
+  Session s;
+  s.srv.request("ExecSql",
+                "execute block as declare i int = 0; begin while (i < 25) do begin "
+                "insert into ML_CUR (CURRENCYID) values ('Z' || lpad(:i, 2, '0')); i = i + 1; end end");
+  TdbOClientDataset ds;
+  ds.ClientConnection = s.zdm.client_connection;
+  ds.PacketSize = 10;
+  ds.SetSqlText("select CURRENCYID from ML_CUR where CURRENCYID starting with 'Z' order by CURRENCYID");
+  ASSERT_TRUE(ds.Open());
+  EXPECT_EQ(ds.RecordCount(), 10);
+  EXPECT_TRUE(ds.HasMorePackets());
+  QStringList seen;
+  for (ds.First(); !ds.Eof(); ds.Next()) seen << ds.AsString("CURRENCYID");
+  EXPECT_EQ(seen.size(), 25);
+  EXPECT_EQ(seen.first(), "Z00");
+  EXPECT_EQ(seen.last(), "Z24");
+  EXPECT_FALSE(ds.HasMorePackets());
+}
+
+TEST(Dataset, FrameworkRules) {
+  Session s;
+  TdbOClientDataset& usr = s.open(s.zdm.cds_user, "USERID='SUPERVISOR'");
+  try {
+    usr.Delete();
+    FAIL();
+  } catch (const zsub::UserError& e) {
+    EXPECT_EQ(e.text(), QString("SUPERVISOR cannot be deleted!"));
+  }
+  EXPECT_EQ(s.scalar("select count(*) from ML_USR where USERID='SUPERVISOR'").toInt(), 1);
+
+  TdbOClientDataset& doc = s.open(s.zdm.cds_doc, "1=2");
+  doc.Append();
+  doc.SetFieldValue("DOCID", "T1");
+  doc.SetFieldValue("TYPEID", "T");
+  doc.SetFieldValue("PREFIXID", "Q9");
+  doc.SetFieldValue("EXAMPLE", "12345678901");
+  try {
+    doc.Post();
+    FAIL();
+  } catch (const zsub::UserError& e) {
+    EXPECT_EQ(e.text(), QString("Error: Doc No. Length too long, Max=10!"));
+  }
+  doc.SetFieldValue("EXAMPLE", "1234567890");
+  doc.Post();
+  doc.Append();
+  doc.SetFieldValue("DOCID", "T2");
+  doc.SetFieldValue("TYPEID", "T");
+  doc.SetFieldValue("PREFIXID", "Q9");
+  try {
+    doc.Post();
+    FAIL();
+  } catch (const zsub::UserError& e) {
+    EXPECT_EQ(e.text(), QString("Error: Duplicate Record!"));
+  }
+}
