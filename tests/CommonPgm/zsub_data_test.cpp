@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "CommonPgm/zsub.h"
+#include "data/client/zrequest.h"
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 #include "kvsession.h"
@@ -185,6 +186,28 @@ TEST(NumbersAndKeys, KeyNamesAreTrimmedAndLowerCased) {
   EXPECT_LT(b, c);
   EXPECT_EQ(GetNewKey(" ITEMNO").size(), 8);
   EXPECT_TRUE(GetServerTime().isValid());
+}
+
+// A caller looping over a data module's dataset keeps its rows while the
+// shared routines run their own requests (they used to share the scratch
+// datasets and replaced the caller's rows).
+TEST(NumbersAndKeys, RoutinesLeaveTheCallersDatasetAlone) {
+  KvTestSession s;
+  for (TdbOClientDataset* ds : {s.zdm().cds_query1, s.zdm().cds_query2, s.zdm().cds_query3}) {
+    RunRequest(s.zdm().client_connection, "MetaSql", ds, "select USERID from ML_USR order by USERID");
+    ASSERT_GT(ds->RecordCount(), 1);
+    QStringList users, keys;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      users << ds->AsString("USERID");
+      keys << GetNewKey("");
+      GetUserRights("ZPASS", ds->AsString("USERID"));
+      IsPeriodOpen("T", QDate(2011, 3, 5));
+      CurrencyExists("HKD");
+    }
+    EXPECT_EQ(users.size(), s.scalar("select count(*) from ML_USR").toInt()) << ds->objectName().toStdString();
+    EXPECT_EQ(users.first(), s.scalar("select min(USERID) from ML_USR").toString());
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+  }
 }
 
 // ---- Lookups ----------------------------------------------------------------------------

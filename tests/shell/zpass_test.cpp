@@ -7,7 +7,9 @@
 #include "CommonPgm/zsub_ui.h"
 #include "forms/zregistry.h"
 #include "kvsession.h"
+#include "CommonPgm/zsub_error.h"
 #include "shell/frm_zpass.h"
+#include "shell/zpass_rules.h"
 
 namespace {
 struct Messages {
@@ -121,3 +123,20 @@ TEST(PasswordWindow, VanishedUserChangesNothing) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(LoginOutcome(s, "SUPERVISOR", "SUPERVISOR"), "OK");
 }
+
+// The rules without a window: the same route the window takes, on the
+// session's connection; a refusal names the box to focus.
+TEST(PasswordRules, ChangeThroughTheServer) {
+  KvTestSession s;
+  const TPassRules rules(KvContext::Framework());
+  try {
+    rules.ChangePassword("WRONG", "NEW1", "NEW1", "E");
+    ADD_FAILURE() << "a wrong old password was accepted";
+  } catch (const zsub::UserError& e) {
+    EXPECT_EQ(e.text(), "错误:老密码不正确 !");
+    EXPECT_EQ(e.field(), "edt_oldpass");
+  }
+  EXPECT_TRUE(rules.ChangePassword("SUPERVISOR", "NEW1", "NEW1", "E"));
+  EXPECT_EQ(LoginOutcome(s, "SUPERVISOR", "NEW1"), "OK");
+}
+
