@@ -12,7 +12,7 @@ class Tzdm_master : public QObject {
   ~Tzdm_master() override;
   static Tzdm_master* Instance();
 
-  // "<port> - Vantiro": its first four characters are the server's port.
+  // "<port> - Vantiro": the whole number before " - " is the server's port.
   QString ServerPortLabel;
 
   TdbOClientConnection* client_connection;
