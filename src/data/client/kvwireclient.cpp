@@ -1,11 +1,15 @@
 #include "data/client/kvwireclient.h"
 
-#include <QElapsedTimer>
+#include "CommonPgm/kvui.h"
+
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUuid>
 #include <QtEndian>
+
+#include <climits>
 
 KvWireClient::KvWireClient() = default;
 KvWireClient::~KvWireClient() { disconnectFromServer(); }
@@ -28,11 +32,62 @@ bool KvWireClient::isConnected() const {
   return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-void KvWireClient::disconnectFromServer() {
-  if (socket_) {
-    socket_->abort();
-    socket_.reset();
+namespace {
+// How often a waiting request ticks the UI.
+constexpr int kTickMs = 25;
+
+// One wait for the UI: begun and ended in pairs, also when the request fails.
+class WaitScope {
+ public:
+  WaitScope(KvUi*& slot, QElapsedTimer& clock) : slot_(slot) {
+    slot_ = &kvui::Current();
+    clock.start();
+    slot_->WaitBegin();
   }
+  ~WaitScope() {
+    KvUi* ui = slot_;
+    slot_ = nullptr;
+    ui->WaitEnd();
+  }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
+
+ private:
+  KvUi*& slot_;
+};
+}  // namespace
+
+void KvWireClient::disconnectFromServer() {
+  if (!socket_) return;
+  socket_->abort();
+  // The waiting request still reads this socket; it ends as lost and drops it.
+  if (!isWaiting()) socket_.reset();
+}
+
+void KvWireClient::dropSocket() {
+  if (!socket_) return;
+  socket_->abort();
+  socket_.reset();
+}
+
+KvWireClient::Wake KvWireClient::waitIn(QEventLoop& loop, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  Wake wake = Wake::Quit;
+  QTimer tick;
+  tick.setInterval(kTickMs);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    const qint64 elapsed = waitClock_.elapsed();
+    if (!waitUi_->WaitTick(int(qMin<qint64>(elapsed, INT_MAX)))) {
+      wake = Wake::Cancelled;
+      loop.quit();
+    } else if (deadline.hasExpired()) {
+      wake = Wake::TimedOut;
+      loop.quit();
+    }
+  });
+  tick.start();
+  loop.exec();
+  return wake;
 }
 
 QJsonObject KvWireClient::FailureAnswer(int code, const QString& message) {
@@ -77,31 +132,31 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
     take();
     if (lost || complete()) loop.quit();
   };
-  QMetaObject::Connection c1 = QObject::connect(s, &QTcpSocket::readyRead, &loop, onData);
-  QMetaObject::Connection c2 = QObject::connect(s, &QTcpSocket::disconnected, &loop, [&] {
+  auto onLost = [&] {
     take();
     lost = true;
     loop.quit();
+  };
+  QObject::connect(s, &QTcpSocket::readyRead, &loop, onData);
+  QObject::connect(s, &QTcpSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState st) {
+    if (st == QAbstractSocket::UnconnectedState) onLost();
   });
-  QTimer timer;
-  timer.setSingleShot(true);
-  bool timedOut = false;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    timedOut = true;
-    loop.quit();
-  });
-  timer.start(timeoutMs_);
+  Wake wake = Wake::Quit;
   take();  // bytes that arrived already
-  if (!complete() && !lost) loop.exec();
-  QObject::disconnect(c1);
-  QObject::disconnect(c2);
+  // Aborted before the wait (by a handler that ran meanwhile): no signal will come.
+  if (s->state() != QAbstractSocket::ConnectedState) onLost();
+  if (!complete() && !lost) wake = waitIn(loop, timeoutMs_);
+  s->disconnect(&loop);
 
   if (complete()) {
     *answer = std::move(body);
     return true;
   }
-  disconnectFromServer();
-  if (timedOut) {
+  dropSocket();
+  if (wake == Wake::Cancelled) {
+    *code = Cancelled;
+    *message = QStringLiteral("Cancelled by the user");
+  } else if (wake == Wake::TimedOut) {
     *code = TimedOut;
     *message = QStringLiteral("The server did not answer in time");
   } else {
@@ -113,22 +168,30 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
 
 bool KvWireClient::ensureConnected(int* code, QString* message) {
   if (isConnected()) return true;
+  dropSocket();
   socket_ = std::make_unique<QTcpSocket>();
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  QTcpSocket* s = socket_.get();
   QEventLoop loop;
-  bool done = false;
-  QObject::connect(socket_.get(), &QTcpSocket::connected, &loop, [&] {
-    done = true;
-    loop.quit();
+  QObject::connect(s, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  QObject::connect(s, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+  QObject::connect(s, &QTcpSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState st) {
+    if (st == QAbstractSocket::UnconnectedState) loop.quit();
   });
-  QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, &loop, [&] { loop.quit(); });
-  QTimer::singleShot(qMin(timeoutMs_, 15000), &loop, &QEventLoop::quit);
-  socket_->connectToHost(host_, port_);
-  if (socket_->state() != QAbstractSocket::ConnectedState) loop.exec();
-  if (!done && socket_->state() != QAbstractSocket::ConnectedState) {
-    *code = ConnectionRefused;
-    *message = socket_->errorString();
-    disconnectFromServer();
+  Wake wake = Wake::Quit;
+  s->connectToHost(host_, port_);
+  if (s->state() != QAbstractSocket::ConnectedState && s->state() != QAbstractSocket::UnconnectedState)
+    wake = waitIn(loop, qMin(timeoutMs_, 15000));
+  s->disconnect(&loop);
+  if (s->state() != QAbstractSocket::ConnectedState) {
+    if (wake == Wake::Cancelled) {
+      *code = Cancelled;
+      *message = QStringLiteral("Cancelled by the user");
+    } else {
+      *code = ConnectionRefused;
+      *message = s->errorString();
+    }
+    dropSocket();
     return false;
   }
   QByteArray answer;
@@ -141,7 +204,7 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
   if (a.value(QLatin1String("status")).toInt() != 200) {
     *code = a.value(QLatin1String("error")).toInt(401);
     *message = a.value(QLatin1String("message")).toString();
-    disconnectFromServer();
+    dropSocket();
     return false;
   }
   return true;
@@ -149,6 +212,14 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
 
 QByteArray KvWireClient::requestRaw(const QJsonObject& request, int* transportError, QString* transportMessage) {
   *transportError = 0;
+  if (isWaiting()) {
+    // Started from a handler that ran during the wait: the socket carries
+    // one exchange at a time.
+    *transportError = Busy;
+    *transportMessage = QStringLiteral("Another request is still waiting for its answer");
+    return {};
+  }
+  WaitScope wait(waitUi_, waitClock_);
   QByteArray answer;
   const QString fn = request.value(QLatin1String("function")).toString().trimmed().toUpper();
   // Every write carries an id of its own: the server records the ids of

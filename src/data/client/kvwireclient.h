@@ -1,20 +1,28 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
 #include <QTcpSocket>
 #include <memory>
 
+class KvUi;
+class QEventLoop;
+
 // The client end of the wire: one TCP connection to an application server,
 // greeted with the installation's secret. A request waits for its answer in
-// a local event loop, so a server living in the same thread still answers
-// and windows stay painted.
+// a local event loop, so windows stay painted; the installed KvUi is told
+// when the wait begins, ticks and ends, and may cancel it. One request at a
+// time: a request started while another waits is refused (Busy), never
+// interleaved on the socket.
 class KvWireClient {
  public:
   // Client-side error codes, besides the server's own.
   static constexpr int ConnectionRefused = 10061;
   static constexpr int ConnectionLost = 10054;
   static constexpr int TimedOut = 10060;
+  static constexpr int Cancelled = 10004;  // the user stopped the wait; the connection is dropped
+  static constexpr int Busy = 10035;       // another request of this client is still waiting
 
   KvWireClient();
   ~KvWireClient();
@@ -26,11 +34,15 @@ class KvWireClient {
   QByteArray session() const { return session_; }
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }
   bool isConnected() const;
+  // During a wait the socket is only aborted (the wait then ends as lost).
   void disconnectFromServer();
+  // A request of this client is waiting for its answer.
+  bool isWaiting() const { return waitUi_ != nullptr; }
 
   // Sends one request (connecting and greeting first when needed) and returns
   // the decoded answer. On a transport failure the answer is synthesised with
-  // "status" and "error" set to one of the codes above and a message.
+  // "status" and "error" set to one of the codes above and a message. A
+  // cancelled request is not sent again.
   QJsonObject request(const QJsonObject& req);
   // The raw JSON bytes of the answer (for large results parsed elsewhere).
   QByteArray requestRaw(const QJsonObject& req, int* transportError, QString* transportMessage);
@@ -38,6 +50,11 @@ class KvWireClient {
   static QJsonObject FailureAnswer(int code, const QString& message);
 
  private:
+  enum class Wake { Quit, TimedOut, Cancelled };
+  // Runs the loop until it quits, ticking the UI; ends it on a cancel or
+  // once timeoutMs have passed.
+  Wake waitIn(QEventLoop& loop, int timeoutMs);
+  void dropSocket();
   bool ensureConnected(int* code, QString* message);
   bool exchange(const QByteArray& payload, QByteArray* answer, int* code, QString* message);
 
@@ -48,4 +65,6 @@ class KvWireClient {
   int timeoutMs_ = 120000;
   std::unique_ptr<QTcpSocket> socket_;
   qint64 maxAnswerBytes_ = qint64(1) << 31;
+  KvUi* waitUi_ = nullptr;  // set while a request waits
+  QElapsedTimer waitClock_;
 };
