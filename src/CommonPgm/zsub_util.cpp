@@ -24,30 +24,6 @@ namespace zsub {
 
 // ---- Numbers ---------------------------------------------------------------
 
-double RoundTo(int decimals, double value) {
-  if (!std::isfinite(value)) return value;
-  if (decimals < 0) decimals = 0;
-  if (decimals > 15) decimals = 15;
-  // The fraction is rounded with a bias of a millionth of the last place, so
-  // that a half stored just below itself (2.675 is 2.67499999...) still goes
-  // away from zero.
-  double whole;
-  const double fraction = std::modf(value, &whole);
-  const double p = std::pow(10.0, decimals);
-  const double kept = std::trunc(value >= 0 ? fraction * p + 0.500001 : fraction * p - 0.500001);
-  double result;
-  const double units = whole * p + kept;
-  if (std::fabs(units) < 9007199254740992.0 && std::fabs(whole) * p < 9007199254740992.0) {
-    // Both operands are exact integers, so the quotient is the double nearest
-    // the decimal: the double a user's literal would give.
-    result = units / p;
-  } else {
-    result = whole + kept / p;  // beyond 2^53 a double has no fraction to keep
-  }
-  if (std::fabs(result) < 0.00000001) return 0.0;
-  return result;
-}
-
 bool IsZeroAmount(double value) { return std::fabs(value) < 0.009; }
 bool IsNotNegative(double value) { return value > -0.0001; }
 bool IsPositive(double value) { return value > 0.0001; }

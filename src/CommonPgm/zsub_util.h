@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "CommonPgm/kvmoney.h"
+
 #include <optional>
 #include <utility>
 
@@ -13,14 +15,8 @@ namespace zsub {
 
 // ---- Numbers ---------------------------------------------------------------
 
-// Rounds half away from zero to `decimals` places, with a bias of 0.000001 of
-// the last place kept, so binary noise does not decide a half: 2.675 (stored
-// as 2.67499999...) gives 2.68, 3 * 0.895 gives 2.69, and 0.0049999995 gives
-// 0.01. The integer part is kept as it is, so 1e12 + 0.005 keeps its cents.
-// Results below 0.00000001 in size are 0. The result is
-// the double nearest to the rounded decimal, so it compares equal to the
-// literal (RoundTo(2, 2.675) == 2.68). Decimals below 0 count as 0.
-double RoundTo(int decimals, double value);
+// Rounding lives with the money routines (kvmoney.h).
+using kvmoney::RoundTo;
 
 // Tolerances for amounts.
 bool IsZeroAmount(double value);   // |x| < 0.009

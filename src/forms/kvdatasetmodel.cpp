@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 
+#include "CommonPgm/kvmoney.h"
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 
@@ -98,63 +99,31 @@ QColor KvDatasetModel::TitleColor(int column) const {
   return titleColors_.value(FieldName(column).toUpper(), allTitles_);
 }
 
-namespace {
-bool isNumericType(const QString& type) {
-  const QString t = type.toLower();
-  return t == QLatin1String("ftsmallint") || t == QLatin1String("ftinteger") || t == QLatin1String("ftword") ||
-         t == QLatin1String("ftautoinc") || t == QLatin1String("ftlargeint") || t == QLatin1String("ftfloat") ||
-         t == QLatin1String("ftcurrency") || t == QLatin1String("ftbcd") || t == QLatin1String("ftfmtbcd");
-}
-}  // namespace
-
-QString KvDatasetModel::DisplayText(const QVariant& value, const QString& type) {
-  Q_UNUSED(type);
-  if (!value.isValid() || value.isNull()) return QString();
-  switch (value.typeId()) {
-    case QMetaType::QDate:
-      return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    case QMetaType::QDateTime: {
-      const QDateTime dt = value.toDateTime();
-      return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    }
-    case QMetaType::QTime:
-      return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-      return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QByteArray:
-      return QStringLiteral("(BLOB)");
-    default:
-      return value.toString();
-  }
+QString KvDatasetModel::DisplayText(const QVariant& value, KvFieldKind kind) {
+  return kvmoney::FormatForKind(kind, value);
 }
 
-QVariant KvDatasetModel::ToFieldValue(const QVariant& value, const QString& type) {
+QVariant KvDatasetModel::ToFieldValue(const QVariant& value, KvFieldKind kind) {
   if (!value.isValid() || value.isNull()) return QVariant();
-  const QString t = type.toLower();
   const bool text = value.typeId() == QMetaType::QString;
-  if (text && value.toString().trimmed().isEmpty() && t != QLatin1String("ftstring") && t != QLatin1String("ftmemo"))
-    return QVariant();
-  if (t == QLatin1String("ftsmallint") || t == QLatin1String("ftinteger") || t == QLatin1String("ftword") ||
-      t == QLatin1String("ftautoinc") || t == QLatin1String("ftlargeint")) {
+  if (text && value.toString().trimmed().isEmpty() && !IsTextKind(kind)) return QVariant();
+  if (IsIntegerKind(kind)) {
     bool ok = false;
-    const qint64 n = text ? value.toString().trimmed().toLongLong(&ok) : value.toLongLong(&ok);
+    const qint64 n = text ? value.toString().trimmed().remove(QLatin1Char(',')).toLongLong(&ok) : value.toLongLong(&ok);
     return ok ? QVariant(n) : QVariant();
   }
-  if (isNumericType(t)) {
+  if (IsFloatKind(kind)) {
     bool ok = false;
     const double d = text ? QLocale::c().toDouble(value.toString().trimmed().remove(QLatin1Char(',')), &ok)
                           : value.toDouble(&ok);
     return ok ? QVariant(d) : QVariant();
   }
-  if (t == QLatin1String("ftdate")) {
+  if (kind == KvFieldKind::Date) {
     if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date();
     if (text) return QDate::fromString(value.toString().trimmed(), QStringLiteral("yyyy/MM/dd"));
     return value.toDate();
   }
-  if (t == QLatin1String("ftdatetime") || t == QLatin1String("fttimestamp")) {
+  if (kind == KvFieldKind::DateTime) {
     if (value.typeId() == QMetaType::QDate) return value.toDate().startOfDay();
     if (text) {
       const QString s = value.toString().trimmed();
@@ -177,18 +146,27 @@ QVariant KvDatasetModel::data(const QModelIndex& index, int role) const {
   if (!ds_ || !index.isValid() || index.row() >= ds_->RecordCount()) return QVariant();
   const int f = FieldIndexOfColumn(index.column());
   if (f < 0 || f >= ds_->Fields().size()) return QVariant();
-  const QString& type = ds_->Fields()[f].type;
+  const KvFieldKind kind = ds_->Fields()[f].kind;
   switch (role) {
     case Qt::DisplayRole:
-      return DisplayText(ds_->Value(index.row(), f), type);
+      return DisplayText(ds_->Value(index.row(), f), kind);
     case Qt::EditRole:
       return ds_->Value(index.row(), f);
     case Qt::TextAlignmentRole:
-      return isNumericType(type) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+      return IsNumericKind(kind) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                  : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     default:
       return QVariant();
   }
+}
+
+bool KvDatasetModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && ds_ && ds_->Active() && ds_->PacketSize > 0 && ds_->HasMorePackets();
+}
+
+void KvDatasetModel::fetchMore(const QModelIndex& parent) {
+  // The dataset signals the rows it appends; onRowsInserted takes them in.
+  if (canFetchMore(parent)) ds_->FetchNextPacket();
 }
 
 Qt::ItemFlags KvDatasetModel::flags(const QModelIndex& index) const {
@@ -206,7 +184,7 @@ bool KvDatasetModel::setData(const QModelIndex& index, const QVariant& value, in
   try {
     if (ds_->RecNo() != index.row()) ds_->SetRecNo(index.row());
     if (ds_->State() == TDataSetState::dsBrowse) ds_->Edit();
-    ds_->SetFieldValue(field.name, ToFieldValue(value, field.type));
+    ds_->SetFieldValue(field.name, ToFieldValue(value, field.kind));
     return true;
   } catch (const zsub::Abort&) {
     return false;

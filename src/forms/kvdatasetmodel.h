@@ -46,11 +46,11 @@ class KvDatasetModel : public QAbstractTableModel {
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool IsReadOnly() const { return readOnly_; }
 
-  // The text a value of field kind `type` shows: dates "yyyy/MM/dd" (with
-  // the time when there is one), numbers without exponent.
-  static QString DisplayText(const QVariant& value, const QString& type);
+  // The text a value of a field of the kind shows (kvmoney::FormatForKind):
+  // amounts "1,234.50", dates "yyyy/MM/dd" (with the time when there is one).
+  static QString DisplayText(const QVariant& value, KvFieldKind kind);
   // A value typed into a grid, converted to the field's kind; empty text is null.
-  static QVariant ToFieldValue(const QVariant& value, const QString& type);
+  static QVariant ToFieldValue(const QVariant& value, KvFieldKind kind);
 
   // Keeps the view's current row and the dataset's current row together.
   // Call after view->setModel(this).
@@ -64,6 +64,10 @@ class KvDatasetModel : public QAbstractTableModel {
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                      int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // A dataset read in packets shows the rows it has; the view asks for the
+  // next packet when it scrolls to the end.
+  bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+  void fetchMore(const QModelIndex& parent = QModelIndex()) override;
 
  signals:
   // The dataset's current row moved (-1: no row).

@@ -1,7 +1,6 @@
 #include "forms/qveditors.h"
 
 #include <QEvent>
-#include <cmath>
 #include <QItemDelegate>
 #include <QLineEdit>
 #include <QLocale>
@@ -10,6 +9,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "CommonPgm/kvmoney.h"
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 
@@ -154,8 +154,7 @@ QVariant dateValue(const KvFieldLink* link, const QDate& date) {
   if (!date.isValid() || date == TQVDateEdit::NullDate()) return QVariant();
   const TdbOClientDataset* ds = link->Dataset();
   const int i = ds ? ds->FieldIndex(link->Field()) : -1;
-  const QString type = i >= 0 ? ds->Fields()[i].type.toLower() : QString();
-  if (type == QLatin1String("ftdatetime") || type == QLatin1String("fttimestamp")) {
+  if (i >= 0 && ds->Fields()[i].kind == KvFieldKind::DateTime) {
     // Keep the time of day the field held.
     const QVariant old = link->Value();
     const QTime t = old.typeId() == QMetaType::QDateTime ? old.toDateTime().time() : QTime(0, 0);
@@ -237,13 +236,9 @@ TQVCurrencyEdit::TQVCurrencyEdit(QWidget* parent) : QDoubleSpinBox(parent) {
   setValue(0);
 }
 
-QString TQVCurrencyEdit::FormatAmount(double value) {
-  QLocale l(QLocale::English, QLocale::UnitedStates);
-  l.setNumberOptions(QLocale::DefaultNumberOptions);
-  // No "-0.00": a value that rounds to zero shows as zero.
-  const double rounded = std::round(value * 100.0) / 100.0;
-  return l.toString(rounded == 0 ? 0.0 : rounded, 'f', 2);
-}
+QString TQVCurrencyEdit::FormatAmount(double value) { return kvmoney::FormatAmount(value); }
+
+QString TQVCurrencyEdit::textFromValue(double value) const { return kvmoney::FormatAmount(value); }
 
 TQVDBCurrencyEdit::TQVDBCurrencyEdit(QWidget* parent) : TQVCurrencyEdit(parent), link_(new KvFieldLink(this)) {
   setKeyboardTracking(false);
@@ -265,7 +260,7 @@ void TQVDBCurrencyEdit::SetControlReadOnly(bool readOnly) {
 
 void TQVDBCurrencyEdit::showField() {
   updating_ = true;
-  setValue(link_->Value().toDouble());
+  setValue(kvmoney::RoundTo(kvmoney::kAmountDecimals, link_->Value().toDouble()));
   setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }

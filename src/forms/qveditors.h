@@ -119,8 +119,12 @@ class TQVCurrencyEdit : public QDoubleSpinBox {
  public:
   explicit TQVCurrencyEdit(QWidget* parent = nullptr);
   QString DisplayFormat() const { return QStringLiteral(",0.00;-,0.00"); }
-  // The value as the display format writes it: "1,234.50", "-0.10".
+  // The value as the display format writes it: "1,234.50", "-0.10"
+  // (kvmoney::FormatAmount, also the editor's own text).
   static QString FormatAmount(double value);
+
+ protected:
+  QString textFromValue(double value) const override;
 };
 
 // The data-aware form of TQVCurrencyEdit; the value reaches the field when

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CommonPgm/kvmoney.h"
 #include "data/client/dbclient.h"
 
 namespace kvforms {
@@ -96,22 +97,6 @@ bool QueryIsDescending(const QString& sql) {
 }
 
 namespace {
-enum class SortKind { Integer, Float, DateTime, Text };
-
-SortKind KindOf(const QString& type) {
-  const QString t = type.toLower();
-  if (t == QLatin1String("ftsmallint") || t == QLatin1String("ftinteger") || t == QLatin1String("ftword") ||
-      t == QLatin1String("ftautoinc") || t == QLatin1String("ftlargeint"))
-    return SortKind::Integer;
-  if (t == QLatin1String("ftfloat") || t == QLatin1String("ftcurrency") || t == QLatin1String("ftbcd") ||
-      t == QLatin1String("ftfmtbcd"))
-    return SortKind::Float;
-  if (t == QLatin1String("ftdatetime") || t == QLatin1String("ftdate") || t == QLatin1String("fttime") ||
-      t == QLatin1String("fttimestamp"))
-    return SortKind::DateTime;
-  return SortKind::Text;
-}
-
 bool IsEmptyValue(const QVariant& v) {
   return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
@@ -133,23 +118,18 @@ QString AsText(const QVariant& v) {
 }
 }  // namespace
 
-int CompareForSort(const QVariant& a, const QVariant& b, const QString& type) {
-  const SortKind kind = KindOf(type);
-  if (kind != SortKind::Text) {
+int CompareForSort(const QVariant& a, const QVariant& b, KvFieldKind kind) {
+  if (IsNumericKind(kind) || IsTemporalKind(kind)) {
     const bool ea = IsEmptyValue(a), eb = IsEmptyValue(b);
     if (ea || eb) return ea && eb ? 0 : (ea ? -1 : 1);
   }
-  switch (kind) {
-    case SortKind::Integer:
-      return Cmp(a.toLongLong(), b.toLongLong());
-    case SortKind::Float:
-      // Keys carry two decimals: values that agree to the cent tie.
-      return Cmp(std::llround(a.toDouble() * 100.0), std::llround(b.toDouble() * 100.0));
-    case SortKind::DateTime:
-      return Cmp(AsDateTime(a), AsDateTime(b));
-    case SortKind::Text:
-      break;
+  if (IsIntegerKind(kind)) return Cmp(a.toLongLong(), b.toLongLong());
+  if (IsFloatKind(kind)) {
+    // Keys carry the kind's decimals: values that agree to them tie.
+    const int decimals = kvmoney::DecimalsOfKind(kind);
+    return Cmp(kvmoney::RoundTo(decimals, a.toDouble()), kvmoney::RoundTo(decimals, b.toDouble()));
   }
+  if (IsTemporalKind(kind)) return Cmp(AsDateTime(a), AsDateTime(b));
   return AsText(a).compare(AsText(b));
 }
 
@@ -157,9 +137,9 @@ QVector<int> SortedRowOrder(const TdbOClientDataset& ds, int field, bool descend
   QVector<int> order(ds.RecordCount());
   for (int i = 0; i < order.size(); ++i) order[i] = i;
   if (field < 0 || field >= ds.Fields().size()) return order;
-  const QString type = ds.Fields()[field].type;
+  const KvFieldKind kind = ds.Fields()[field].kind;
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-    const int c = CompareForSort(ds.Value(x, field), ds.Value(y, field), type);
+    const int c = CompareForSort(ds.Value(x, field), ds.Value(y, field), kind);
     return descending ? c > 0 : c < 0;
   });
   return order;

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "CommonPgm/kvfieldkind.h"
+
 class TdbOClientDataset;
 
 // Rules of the base windows and shared controls, kept apart from the widgets
@@ -52,10 +54,10 @@ bool IsMemoryTable(const TdbOClientDataset& ds);
 // last order-by clause. (Looking for "desc" anywhere would also find it in
 // column names such as DESCRIPTION.)
 bool QueryIsDescending(const QString& sql);
-// Compares two values of a field of kind `type` in the order of the grid's
-// sort keys: numbers by value (floats to 2 decimals), dates and times by
-// time, an empty number or date before every other value, text as text.
-int CompareForSort(const QVariant& a, const QVariant& b, const QString& type);
+// Compares two values of a field of the kind in the order of the grid's sort
+// keys: numbers by value (amounts to 2 decimals, quantities to 4), dates and
+// times by time, an empty number or date before every other value, text as text.
+int CompareForSort(const QVariant& a, const QVariant& b, KvFieldKind kind);
 // The rows of the field in sorted order (stable: equal keys keep their order).
 QVector<int> SortedRowOrder(const TdbOClientDataset& ds, int field, bool descending);
 

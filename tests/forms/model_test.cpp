@@ -41,12 +41,27 @@ TEST(DatasetModel, ShowsFieldsAndValues) {
   m.SetTitle("qty", "数量");
   EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "数量");
 
-  EXPECT_EQ(m.data(m.index(0, 2)).toString(), "1234.5");
+  EXPECT_EQ(m.data(m.index(0, 2)).toString(), "1,234.50");
   EXPECT_EQ(m.data(m.index(0, 3)).toString(), "2011/01/05");
   EXPECT_EQ(m.data(m.index(1, 3)).toString(), "2011/01/06 14:30:00");
   EXPECT_EQ(m.data(m.index(1, 1)).toString(), "");
   EXPECT_EQ(m.data(m.index(0, 1), Qt::EditRole), QVariant(5));
   EXPECT_EQ(m.data(m.index(0, 2), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+}
+
+TEST(DatasetModel, NumbersShowByTheirColumnKind) {
+  TdbOClientDataset ds;
+  ds.QuantityFields = {"price"};
+  ds.LoadRows({{"AMOUNT", "ftfloat"}, {"TOTAL", "ftbcd"}, {"PRICE", "ftfloat"}, {"ID", "ftinteger"}},
+              {{0.1 + 0.2, 1234567.005, 2.675, qint64(9007199254740993LL)},
+               {-0.001, -1234.5, 1.23456, qint64(-5)},
+               {2.675, 1e12 + 0.005, 0.5, 1234567}});
+  KvDatasetModel m(&ds);
+  const char* expected[3][4] = {{"0.30", "1,234,567.01", "2.675", "9007199254740993"},
+                                {"0.00", "-1,234.50", "1.2346", "-5"},
+                                {"2.68", "1,000,000,000,000.01", "0.5", "1234567"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(m.data(m.index(r, c)).toString(), expected[r][c]) << r << "," << c;
 }
 
 TEST(DatasetModel, EditsGoThroughTheDataset) {

@@ -1,10 +1,11 @@
 #include "data/client/dbclient.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "CommonPgm/zsub_error.h"
+#include "data/client/kvanswerreader.h"
+#include "data/client/kvcall.h"
 #include "data/kvsecret.h"
 #include "shell/kvpaths.h"
 
@@ -39,47 +40,6 @@ QByteArray TdbOClientConnection::SendRaw(const QJsonObject& request, int* transp
   return wire_.requestRaw(request, transportError, transportMessage);
 }
 
-// ---------------------------------------------------------------- values
-
-QVariant KvValueFromJson(const QJsonValue& v, const QString& type) {
-  if (v.isNull() || v.isUndefined()) return QVariant();
-  if (type == QLatin1String("ftdatetime"))
-    return QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-  if (type == QLatin1String("ftdate")) return QDate::fromString(v.toString(), Qt::ISODate);
-  if (type == QLatin1String("fttime")) return QTime::fromString(v.toString(), Qt::ISODateWithMs);
-  if (type == QLatin1String("ftblob") || type == QLatin1String("ftgraphic"))
-    return QByteArray::fromBase64(v.toString().toLatin1());
-  if (type == QLatin1String("ftsmallint") || type == QLatin1String("ftinteger") || type == QLatin1String("ftword") ||
-      type == QLatin1String("ftautoinc"))
-    return v.isDouble() ? QVariant(qint64(v.toDouble())) : QVariant(v.toString().toLongLong());
-  if (type == QLatin1String("ftfloat") || type == QLatin1String("ftbcd") || type == QLatin1String("ftcurrency"))
-    return v.isDouble() ? QVariant(v.toDouble()) : QVariant(v.toString().toDouble());
-  if (type == QLatin1String("ftboolean")) return v.toBool();
-  if (v.isDouble()) return v.toDouble();
-  if (v.isBool()) return v.toBool();
-  return v.toString();
-}
-
-QJsonValue KvValueToJson(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return QJsonValue::Null;
-  switch (v.typeId()) {
-    case QMetaType::QDateTime:
-      return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    case QMetaType::QByteArray:
-      return QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(v.toByteArray().toBase64())}};
-    case QMetaType::Bool: return v.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UInt: return double(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return v.toDouble();
-    default: return v.toString();
-  }
-}
-
 // ---------------------------------------------------------------- dataset
 
 TdbOClientDataset::TdbOClientDataset(QObject* parent, const QString& name) : QObject(parent) {
@@ -111,51 +71,66 @@ bool TdbOClientDataset::fail(int code, const QString& message) {
   return false;
 }
 
-bool TdbOClientDataset::LoadAnswer(const QByteArray& json, int* error, QString* message) {
-  QJsonParseError perr;
-  const QJsonDocument d = QJsonDocument::fromJson(json, &perr);
-  if (perr.error != QJsonParseError::NoError || !d.isObject()) {
-    *error = KvWireClient::ConnectionLost;
-    *message = QStringLiteral("Unreadable answer: %1").arg(perr.errorString());
-    return false;
-  }
-  const QJsonObject a = d.object();
-  if (a.value(QLatin1String("status")).toInt() != 200) {
-    *error = a.value(QLatin1String("error")).toInt();
-    if (*error == 0) *error = a.value(QLatin1String("status")).toInt();
-    *message = a.value(QLatin1String("message")).toString();
-    return false;
-  }
-  QVector<TdbOField> fields;
-  for (const QJsonValue& c : a.value(QLatin1String("columns")).toArray()) {
-    const QJsonObject o = c.toObject();
-    TdbOField f{o.value(QLatin1String("name")).toString(), o.value(QLatin1String("type")).toString(),
-                o.value(QLatin1String("size")).toInt(), false};
-    f.readOnly = ReadOnlyFields.contains(f.name, Qt::CaseInsensitive);
-    fields << f;
-  }
-  const QJsonArray rows = a.value(QLatin1String("rows")).toArray();
-  QVector<Row> out;
-  out.reserve(rows.size());
-  for (const QJsonValue& rv : rows) {
-    const QJsonArray ra = rv.toArray();
-    Row r;
-    r.values.reserve(fields.size());
-    for (int i = 0; i < fields.size(); ++i) r.values << KvValueFromJson(ra.at(i), fields[i].type);
-    r.original = r.values;
-    r.fromServer = true;
-    out << std::move(r);
-  }
+void TdbOClientDataset::setFields(const QVector<TdbOField>& fields) {
   fields_ = fields;
-  rows_ = std::move(out);
-  morePackets_ = a.value(QLatin1String("more")).toBool();
+  fieldIndex_.clear();
+  fieldIndex_.reserve(fields_.size());
+  for (int i = 0; i < fields_.size(); ++i) {
+    TdbOField& f = fields_[i];
+    f.kind = ParseFieldKind(f.type);
+    if (IsFloatKind(f.kind) && QuantityFields.contains(f.name, Qt::CaseInsensitive)) f.kind = KvFieldKind::Quantity;
+    if (ReadOnlyFields.contains(f.name, Qt::CaseInsensitive)) f.readOnly = true;
+  }
+  // Backwards, so that of equal names the first wins.
+  for (int i = int(fields_.size()) - 1; i >= 0; --i) fieldIndex_.insert(fields_[i].name.toUpper(), i);
+}
+
+bool TdbOClientDataset::readAnswer(const QByteArray& json, QVector<TdbOField>* fields, QVector<Row>* rows, bool* more,
+                                   int* error, QString* message) const {
+  KvAnswerReader reader;
+  if (!reader.Read(json)) {
+    *error = KvWireClient::ConnectionLost;
+    *message = QStringLiteral("Unreadable answer: %1").arg(reader.Error());
+    return false;
+  }
+  const KvStatus st = reader.Status();
+  if (!st.ok()) {
+    *error = st.code;
+    *message = st.message;
+    return false;
+  }
+  fields->clear();
+  fields->reserve(reader.columns.size());
+  for (const KvAnswerReader::Column& c : std::as_const(reader.columns))
+    *fields << TdbOField{c.name, c.type, c.size, false, c.kind};
+  rows->clear();
+  rows->reserve(reader.rows.size());
+  for (QVariantList& values : reader.rows) {
+    Row r;
+    r.values = std::move(values);
+    r.original = r.values;  // shared until the row is changed
+    r.fromServer = true;
+    rows->append(std::move(r));
+  }
+  *more = reader.more;
+  *error = 0;
+  return true;
+}
+
+bool TdbOClientDataset::LoadAnswer(const QByteArray& json, int* error, QString* message) {
+  QVector<TdbOField> fields;
+  QVector<Row> rows;
+  bool more = false;
+  if (!readAnswer(json, &fields, &rows, &more, error, message)) return false;
+  setFields(fields);
+  rows_ = std::move(rows);
+  morePackets_ = more;
   endOfData_ = rows_.isEmpty();
   cur_ = rows_.isEmpty() ? -1 : 0;
   eofFlag_ = bofFlag_ = rows_.isEmpty();
   state_ = TDataSetState::dsBrowse;
   pending_.clear();
   hasClean_ = false;
-  *error = 0;
   return true;
 }
 
@@ -192,21 +167,21 @@ bool TdbOClientDataset::FetchNextPacket() {
     morePackets_ = false;
     return fail(code, message);
   }
-  // Load into a scratch dataset of the same shape, then append.
-  TdbOClientDataset tmp;
-  tmp.ReadOnlyFields = ReadOnlyFields;
-  if (!tmp.LoadAnswer(raw, &code, &message)) {
+  QVector<TdbOField> fields;
+  QVector<Row> rows;
+  bool more = false;
+  if (!readAnswer(raw, &fields, &rows, &more, &code, &message)) {
     morePackets_ = false;
     return fail(code, message);
   }
-  if (tmp.rows_.isEmpty()) {
+  if (rows.isEmpty()) {
     morePackets_ = false;
     return false;
   }
   const int first = rows_.size();
-  rows_ += tmp.rows_;
-  if (hasClean_) clean_ += tmp.rows_;  // rows read later were never changed
-  morePackets_ = tmp.morePackets_;
+  if (hasClean_) clean_ += rows;  // rows read later were never changed
+  rows_ += std::move(rows);
+  morePackets_ = more;
   if (cur_ < 0) cur_ = 0;
   emit RowsInserted(first, rows_.size() - 1);
   return true;
@@ -227,9 +202,7 @@ void TdbOClientDataset::Close() {
 void TdbOClientDataset::CreateFields(const QVector<TdbOField>& fields) { LoadRows(fields, {}); }
 
 void TdbOClientDataset::LoadRows(const QVector<TdbOField>& fields, const QVector<QVariantList>& rows) {
-  fields_ = fields;
-  for (TdbOField& f : fields_)
-    if (ReadOnlyFields.contains(f.name, Qt::CaseInsensitive)) f.readOnly = true;
+  setFields(fields);
   rows_.clear();
   for (const QVariantList& v : rows) {
     Row r;
@@ -318,11 +291,7 @@ void TdbOClientDataset::Prior() {
   SetRecNo(cur_ - 1);
 }
 
-int TdbOClientDataset::FieldIndex(const QString& name) const {
-  for (int i = 0; i < fields_.size(); ++i)
-    if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-  return -1;
-}
+int TdbOClientDataset::FieldIndex(const QString& name) const { return fieldIndex_.value(name.toUpper(), -1); }
 
 bool TdbOClientDataset::IsReadOnlyField(const QString& name) const {
   const int i = FieldIndex(name);
@@ -562,11 +531,8 @@ bool TdbOClientDataset::writeBack(const QVector<Statement>& st) {
   const QJsonObject a = c->Send(QJsonObject{{QStringLiteral("function"), QStringLiteral("ExecCacheSQL")},
                                            {QStringLiteral("statements"), statements},
                                            {QStringLiteral("expectRows"), expect}});
-  if (a.value(QLatin1String("status")).toInt() != 200) {
-    int code = a.value(QLatin1String("error")).toInt();
-    if (code == 0) code = a.value(QLatin1String("status")).toInt();
-    return fail(code, a.value(QLatin1String("message")).toString());
-  }
+  const KvStatus status = StatusOf(a);
+  if (!status.ok()) return fail(status.code, status.message);
   return true;
 }
 

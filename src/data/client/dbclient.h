@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +9,8 @@
 #include <QVector>
 #include <functional>
 
+#include "CommonPgm/kvfieldkind.h"
+#include "data/client/kvanswerreader.h"
 #include "data/client/kvwireclient.h"
 
 // Client side of the middleware: a connection names the server, a dataset
@@ -47,6 +50,9 @@ struct TdbOField {
   QString type;  // "ftString", "ftinteger", ...
   int size = 0;
   bool readOnly = false;
+  // Read from `type` when the dataset takes the fields (answers, LoadRows);
+  // everything that converts, shows or sorts values goes by it.
+  KvFieldKind kind = KvFieldKind::Other;
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
@@ -70,6 +76,8 @@ class TdbOClientDataset : public QObject {
   QPointer<TdbOClientConnection> ClientConnection;
   int PacketSize = 0;  // 0 = all rows at once; otherwise rows come packet by packet
   QStringList ReadOnlyFields;
+  // Float columns that hold quantities or prices (four decimals) rather than amounts.
+  QStringList QuantityFields;
 
   // Handlers. OnDataDone gets the error code and message when a request ends
   // (code 0 on success). The Before* handlers may throw to stop the action.
@@ -101,7 +109,7 @@ class TdbOClientDataset : public QObject {
   void Prior();
   void Last();
   const QVector<TdbOField>& Fields() const { return fields_; }
-  int FieldIndex(const QString& name) const;  // case-insensitive; -1 when missing
+  int FieldIndex(const QString& name) const;  // case-insensitive; -1 when missing (the first of equal names)
   bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
   QVariant FieldByName(const QString& name) const;  // throws when missing
   QString AsString(const QString& name) const;
@@ -146,7 +154,9 @@ class TdbOClientDataset : public QObject {
   };
   QVector<Statement> PendingStatements() const { return pending_; }
 
-  // Raised by the server's answer handling; public for the request helpers.
+  // Takes an answer's rows in place of the dataset's; on any failure (the
+  // server's or a malformed answer) the dataset is left as it was. Public
+  // for the request helpers.
   bool LoadAnswer(const QByteArray& json, int* error, QString* message);
 
  signals:
@@ -166,6 +176,10 @@ class TdbOClientDataset : public QObject {
     bool fromServer = false;
   };
   TdbOClientConnection* connection() const;
+  // Reads an answer into fields and rows without touching the dataset.
+  bool readAnswer(const QByteArray& json, QVector<TdbOField>* fields, QVector<Row>* rows, bool* more, int* error,
+                  QString* message) const;
+  void setFields(const QVector<TdbOField>& fields);
   QJsonObject buildRequest() const;
   bool fail(int code, const QString& message);
   void requireEditing(const char* what) const;
@@ -179,6 +193,7 @@ class TdbOClientDataset : public QObject {
   bool isTableBound() const { return !ServerTableName.isEmpty(); }
 
   QVector<TdbOField> fields_;
+  QHash<QString, int> fieldIndex_;  // by upper-case name
   QVector<Row> rows_;
   int cur_ = -1;
   bool eofFlag_ = true;
@@ -209,7 +224,3 @@ class TQVClientDataset : public TdbOClientDataset {
  protected:
   void doBeforePost() override;
 };
-
-// Converts one JSON value of an answer into a QVariant of the column's kind.
-QVariant KvValueFromJson(const QJsonValue& v, const QString& type);
-QJsonValue KvValueToJson(const QVariant& v);
