@@ -6,9 +6,14 @@
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_image.h"
 #include "CommonPgm/zsub_util.h"
+#include "shell/kvsession.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -95,6 +100,185 @@ std::optional<QString> KvWidgetUi::AskText(const QString& title, const QString& 
       QInputDialog::getText(QApplication::activeWindow(), title, label, QLineEdit::Normal, QString(), &ok);
   if (!ok) return std::nullopt;
   return text;
+}
+
+// ---- Waits -------------------------------------------------------------------
+
+namespace {
+// What the user does, as opposed to what the program does to itself.
+bool IsUserInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::Gesture:
+    case QEvent::NativeGesture:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The top-level widget an event is for: a widget's window, the widget of a
+// native window, or the window of the nearest widget above an object
+// (shortcuts, actions).
+QWidget* WindowOf(QObject* obj) {
+  if (auto* w = qobject_cast<QWidget*>(obj)) return w->window();
+  if (auto* win = qobject_cast<QWindow*>(obj)) {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->windowHandle() == win) return t;
+    return nullptr;
+  }
+  for (QObject* p = obj ? obj->parent() : nullptr; p; p = p->parent())
+    if (auto* w = qobject_cast<QWidget*>(p)) return w->window();
+  return nullptr;
+}
+}  // namespace
+
+// The application-wide filter of a wait, its hourglass and its Cancel offer.
+class KvWidgetUi::Gate : public QObject {
+ public:
+  int depth = 0;
+  QElapsedTimer clock;
+  bool cursor = false;
+  bool offered = false;
+  bool cancelled = false;
+  QPointer<QDialog> offer;
+  QList<QPointer<QWidget>> opened;  // modal windows shown during the wait
+
+  bool takesInput(QObject* obj) const {
+    // A popup of such a window (a combo box's list) belongs to it.
+    for (QWidget* w = WindowOf(obj); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+      if (w == offer.data() || opened.contains(w)) return true;
+    return false;
+  }
+
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Show) {
+      auto* w = qobject_cast<QWidget*>(obj);
+      if (w && w->isWindow() && w->isModal() && !opened.contains(w)) opened.append(w);
+      return false;
+    }
+    if (t == QEvent::Close) {
+      if (!WindowOf(obj) || takesInput(obj)) return false;
+      // A window closed under its running handler would leave it nothing to return to.
+      if ((qobject_cast<QWidget*>(obj) && static_cast<QWidget*>(obj)->isWindow()) || qobject_cast<QWindow*>(obj)) {
+        e->ignore();
+        return true;
+      }
+      return false;
+    }
+    if (!IsUserInput(t) || takesInput(obj)) return false;
+    // An accepted override keeps the key from firing a shortcut; the key
+    // itself is swallowed here too.
+    if (t == QEvent::ShortcutOverride)
+      e->accept();
+    else
+      e->ignore();
+    return true;
+  }
+
+  void showOffer() {
+    offered = true;
+    const bool en = SessionLanguage() == QLatin1String("E");
+    auto* d = new QDialog(QApplication::activeWindow(),
+                          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    d->setObjectName(QStringLiteral("kvWaitCancel"));
+    d->setWindowTitle(en ? QStringLiteral("Please wait") : QStringLiteral("请稍候"));
+    d->setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(d);
+    layout->addWidget(new QLabel(en ? QStringLiteral("Waiting for the server...")
+                                    : QStringLiteral("正在等待服务器..."), d));
+    auto* button = new QPushButton(en ? QStringLiteral("Cancel") : QStringLiteral("取消"), d);
+    button->setObjectName(QStringLiteral("cancel"));
+    layout->addWidget(button);
+    // Escape closes a dialog: that is a cancel too.
+    auto cancel = [this, button] {
+      cancelled = true;
+      button->setEnabled(false);
+    };
+    QObject::connect(button, &QPushButton::clicked, d, cancel);
+    QObject::connect(d, &QDialog::rejected, d, cancel);
+    offer = d;
+    d->show();
+  }
+
+  void end() {
+    if (cursor) QApplication::restoreOverrideCursor();
+    cursor = false;
+    // Nothing of the offer runs now: its click only set the flag.
+    delete offer.data();
+    offered = false;
+    cancelled = false;
+    opened.clear();
+  }
+};
+
+KvWidgetUi::KvWidgetUi() : gate_(std::make_unique<Gate>()) {}
+
+KvWidgetUi::~KvWidgetUi() {
+  if (gate_->depth > 0) {
+    QCoreApplication::instance()->removeEventFilter(gate_.get());
+    gate_->end();
+  }
+}
+
+bool KvWidgetUi::Waiting() const { return gate_->depth > 0; }
+
+QDialog* KvWidgetUi::CancelOffer() const { return gate_->offer.data(); }
+
+void KvWidgetUi::WaitBegin() {
+  // Waits do not nest: an inner one (another connection's request) only counts.
+  if (gate_->depth++ > 0) return;
+  gate_->clock.start();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    QCoreApplication::instance()->installEventFilter(gate_.get());
+}
+
+bool KvWidgetUi::WaitTick(int elapsedMs) {
+  Gate& g = *gate_;
+  if (g.depth == 0) return true;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  // From the outer wait's start when waits nest.
+  const qint64 waited = qMax<qint64>(elapsedMs, g.clock.elapsed());
+  if (!g.cursor && waited >= BusyCursorAfterMs) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    g.cursor = true;
+  }
+  if (!g.offered && waited >= CancelOfferAfterMs) g.showOffer();
+  return !g.cancelled;
+}
+
+void KvWidgetUi::WaitEnd() {
+  if (gate_->depth == 0 || --gate_->depth > 0) return;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(gate_.get());
+  gate_->end();
 }
 
 // ---- Windows and cursor ----------------------------------------------------

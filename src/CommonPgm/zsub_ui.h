@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "CommonPgm/kvui.h"
 
@@ -39,9 +40,34 @@ MsgBoxSpec MsgBoxForKind(int kind, const QString& language = QStringLiteral("C")
 // busy cursor after 300 ms and a Cancel offer after 2 s.
 class KvWidgetUi : public KvUi {
  public:
+  // When the hourglass shows and when Cancel is offered, in ms of waiting.
+  static constexpr int BusyCursorAfterMs = 300;
+  static constexpr int CancelOfferAfterMs = 2000;
+
+  KvWidgetUi();
+  ~KvWidgetUi() override;
+  KvWidgetUi(const KvWidgetUi&) = delete;
+  KvWidgetUi& operator=(const KvWidgetUi&) = delete;
+
   int ShowMsg(const QString& text, int kind, const QString& language) override;
   bool Ask(const QString& question) override;
   std::optional<QString> AskText(const QString& title, const QString& label) override;
+
+  // Mouse, keys, wheel, shortcuts, context menus, drag and drop, tablet and
+  // touch are swallowed (not deferred) and top-level windows refuse to
+  // close; paint, timers and sockets go on. Windows shown modally during the
+  // wait (message boxes) and the Cancel offer still take input.
+  void WaitBegin() override;
+  bool WaitTick(int elapsedMs) override;
+  void WaitEnd() override;
+
+  bool Waiting() const;
+  // The Cancel offer while it shows, else null.
+  QDialog* CancelOffer() const;
+
+ private:
+  class Gate;
+  std::unique_ptr<Gate> gate_;
 };
 
 // ---- Windows and cursor ----------------------------------------------------
