@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
@@ -278,4 +279,47 @@ TEST(Dataset, FrameworkRules) {
   } catch (const zsub::UserError& e) {
     EXPECT_EQ(e.text(), QString("Error: Duplicate Record!"));
   }
+}
+
+TEST(Dataset, BigIntegersAndTimestampsRoundTripExactly) {
+  Session s;
+  s.srv.db().ownerExec("create table BIG_T (ID bigint not null primary key, N bigint, STAMP timestamp)");
+  const qint64 big = 9007199254740993LL;  // 2^53 + 1: no double holds it
+  const QDateTime at(QDate(2024, 2, 29), QTime(13, 5, 9, 123));
+  TdbOClientDataset ds;
+  ds.ClientConnection = s.zdm.client_connection;
+  ds.ServerTableName = "BIG_T";
+  ds.KeyFieldNames = QStringList{"ID"};
+  s.open(&ds, "1=2");
+  ds.Append();
+  ds.SetFieldValue("ID", big);
+  ds.SetFieldValue("N", -big);
+  ds.SetFieldValue("STAMP", at);
+  ds.Post();
+  EXPECT_EQ(s.scalar("select cast(N as varchar(30)) from BIG_T where ID = 9007199254740993").toString(),
+            "-9007199254740993");
+
+  // Read back, then updated by a key only exact integers find.
+  s.open(&ds, "1=1");
+  ASSERT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("ID").toLongLong(), big);
+  EXPECT_EQ(ds.FieldByName("N").toLongLong(), -big);
+  EXPECT_EQ(ds.AsDateTime("STAMP"), at);
+  ds.Edit();
+  ds.SetFieldValue("N", std::numeric_limits<qint64>::max());
+  ds.Post();
+  EXPECT_EQ(s.scalar("select cast(N as varchar(30)) from BIG_T").toString(), "9223372036854775807");
+
+  // Timestamps travel as "yyyy-MM-ddTHH:mm:ss.zzz"; the older space form is still taken.
+  const QJsonObject a = s.srv.client().request(
+      {{"function", "ExecSql"},
+       {"sql", "insert into BIG_T (ID, STAMP) values (?, ?)"},
+       {"params", QJsonArray{QJsonValue(qint64(-big)), "2024-03-01 08:00:00.500"}}});
+  ASSERT_EQ(a.value("status").toInt(), 200) << a.value("message").toString().toStdString();
+  int code = 0;
+  QString message;
+  const QByteArray raw = s.srv.client().requestRaw(
+      {{"function", "MetaSql"}, {"sql", "select ID, STAMP from BIG_T order by ID"}}, &code, &message);
+  EXPECT_TRUE(raw.contains(R"([-9007199254740993,"2024-03-01T08:00:00.500"])")) << raw.toStdString();
+  EXPECT_TRUE(raw.contains(R"([9007199254740993,"2024-02-29T13:05:09.123"])")) << raw.toStdString();
 }

@@ -5,6 +5,7 @@
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 #include "forms/kvdatasetmodel.h"
+#include "kvtest.h"
 
 namespace {
 // Counts the emissions of one signal.
@@ -178,4 +179,29 @@ TEST(DatasetModel, ViewAndDatasetShareTheCurrentRow) {
   EXPECT_EQ(shown, QStringList{"Qty must be positive!"});
   EXPECT_EQ(ds.RecNo(), 0);
   EXPECT_EQ(view.currentIndex().row(), 0);
+}
+
+TEST(DatasetModel, PagedDatasetFetchesOnDemand) {
+  KvTestServer srv;
+  TdbOClientConnection conn;
+  conn.setEndpoint("127.0.0.1", QString::number(srv.port()));
+  conn.Secret = srv.db().secret();
+  conn.Session = srv.session();
+  TdbOClientDataset ds;
+  ds.ClientConnection = &conn;
+  ds.PacketSize = 10;
+  ds.SetSqlText("with recursive n (i) as (select 1 from rdb$database union all select i + 1 from n where i < 25) "
+                "select i from n");
+  ASSERT_TRUE(ds.Open());
+  KvDatasetModel m(&ds);
+  EXPECT_EQ(m.rowCount(), 10);  // one packet, not all of them
+  Count inserted(&m, &QAbstractItemModel::rowsInserted);
+  for (int expected : {20, 25}) {
+    ASSERT_TRUE(m.canFetchMore());
+    m.fetchMore();
+    EXPECT_EQ(m.rowCount(), expected);
+  }
+  EXPECT_FALSE(m.canFetchMore());
+  EXPECT_EQ(inserted.count(), 2);
+  EXPECT_EQ(m.data(m.index(24, 0)).toString(), "25");
 }
