@@ -244,7 +244,7 @@ KvWidgetUi::KvWidgetUi() : gate_(std::make_unique<Gate>()) {}
 
 KvWidgetUi::~KvWidgetUi() {
   if (gate_->depth > 0) {
-    QCoreApplication::instance()->removeEventFilter(gate_.get());
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(gate_.get());
     gate_->end();
   }
 }
