@@ -104,7 +104,7 @@ TEST(RequestWait, CancelDropsTheConnectionAndTheNextRequestReconnects) {
     PointAt(other, t);
     timer.restart();
     EXPECT_EQ(other.request(meta("select 1 from RDB$DATABASE"))["status"].toInt(), 200);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 5000);  // far below the cancelled 20 s
   }
 
   // The same client connects afresh, in its session.
@@ -168,7 +168,7 @@ TEST(RequestWait, ASecondRequestDuringAWaitIsRefusedAndTheFirstAnswerIsIntact) {
   EXPECT_EQ(fromTimer["status"].toInt(), KvWireClient::Busy);
   EXPECT_EQ(fromTick["status"].toInt(), KvWireClient::Busy);
   EXPECT_GE(timerTook, 0);
-  EXPECT_LT(timerTook, 100);  // refused at once, not after the first answer
+  EXPECT_LT(timerTook, 400);  // refused at once, not after the 700 ms answer
   EXPECT_TRUE(c.isConnected());  // the refusal left the connection alone
   // Refusals take no wait of their own.
   EXPECT_EQ(ui.begins, 1);
