@@ -222,6 +222,12 @@ TEST(Dataset, FailuresLeaveTheDatasetClosedAndReportTheCode) {
   QFile f(QDir(MLglobal().RptTempPath()).filePath("ErrorSQL.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()), "quiet failure");
+  f.close();
+  // The user's own cancel stops the action without a box or a file.
+  EXPECT_THROW(HandleRequestError(KvWireClient::Cancelled, "Cancelled by the user"), zsub::Abort);
+  EXPECT_EQ(shown.size(), 1);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), "quiet failure");
 }
 
 TEST(Dataset, PacketsArriveOnDemand) {

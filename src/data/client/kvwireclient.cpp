@@ -1,5 +1,7 @@
 #include "data/client/kvwireclient.h"
 
+#include "data/client/kvcall.h"
+
 #include "CommonPgm/kvui.h"
 
 #include <QDeadlineTimer>
@@ -200,10 +202,10 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
   if (!session_.isEmpty()) helloRequest.insert(QStringLiteral("session"), QString::fromLatin1(session_));
   const QByteArray hello = QJsonDocument(helloRequest).toJson(QJsonDocument::Compact);
   if (!exchange(hello, &answer, code, message)) return false;
-  const QJsonObject a = QJsonDocument::fromJson(answer).object();
-  if (a.value(QLatin1String("status")).toInt() != 200) {
-    *code = a.value(QLatin1String("error")).toInt(401);
-    *message = a.value(QLatin1String("message")).toString();
+  const KvStatus st = StatusOf(QJsonDocument::fromJson(answer).object());
+  if (!st.ok()) {
+    *code = st.code;
+    *message = st.message;
     dropSocket();
     return false;
   }

@@ -33,6 +33,8 @@ void HandleRequestError(int errorCode, const QString& message) {
   if (errorCode == KvWireClient::ConnectionRefused)
     throw zsub::UserError(QStringLiteral("错误:链接数据库失败,可能是服务器程序没有打开!"));
   if (errorCode == 0) return;
+  // The user's own cancel needs no box: the action just stops.
+  if (errorCode == KvWireClient::Cancelled) throw zsub::Abort();
   if (errorCode != 501)
     zsub::ShowMsg(QStringLiteral("Error: ") + QString::number(quint16(errorCode)) + QStringLiteral(", Msg: ") + message,
                   0);
