@@ -31,6 +31,7 @@
 
 #include "shell/kvprocess.h"
 #include "data/client/dbclient.h"
+#include "data/client/kvanswerreader.h"
 #include "data/server/kvdatabase.h"
 #include "data/server/kvengine.h"
 #include "data/client/kvwireclient.h"
@@ -189,11 +190,16 @@ void Wide_Direct(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kWideRows);
 }
 
+// The request and the client's streaming read of the answer into rows of
+// values, each converted for its column.
 void Wide_Server(benchmark::State& st) {
   const QJsonObject req = Setup::metaSql(kWideSql);
+  int code = 0;
+  QString msg;
   for (auto _ : st) {
-    QJsonObject a = g->client.request(req);
-    if (a.value("rows").toArray().size() != kWideRows) st.SkipWithError("short answer");
+    KvAnswerReader r;
+    if (!r.Read(g->client.requestRaw(req, &code, &msg)) || r.rows.size() != kWideRows)
+      st.SkipWithError("short answer");
   }
   st.SetItemsProcessed(st.iterations() * kWideRows);
 }
@@ -216,7 +222,17 @@ void Wide_ServerEncode(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kWideRows);
 }
 
-// The client's decode of a wide answer on its own.
+// The client's streaming read of a wide answer on its own.
+void Wide_ClientRead(benchmark::State& st) {
+  for (auto _ : st) {
+    KvAnswerReader r;
+    if (!r.Read(g->wideAnswer)) st.SkipWithError("unreadable");
+    benchmark::DoNotOptimize(r.rows);
+  }
+  st.SetBytesProcessed(st.iterations() * g->wideAnswer.size());
+}
+
+// A generic JSON decode of the same answer, for comparison.
 void Wide_ClientDecode(benchmark::State& st) {
   for (auto _ : st) {
     QJsonDocument d = QJsonDocument::fromJson(g->wideAnswer);
@@ -282,11 +298,13 @@ void PrintSummary(const std::map<std::string, double>& t) {
     if (enc > 0) std::printf("    server fetch and JSON encoding   %.2fx\n", enc / wideD);
     if (enc > 0 && wideR > 0) std::printf("    transfer                         %.2fx\n", (wideR - enc) / wideD);
     if (wideR > 0) std::printf("    client decode and release        %.2fx\n", (wideS - wideR) / wideD);
+    const double rd = ms("Wide_ClientRead");
+    if (rd > 0) std::printf("    (streaming read alone            %.2fx)\n", rd / wideD);
     if (dec > 0) std::printf("    (QJsonDocument::fromJson alone   %.2fx)\n", dec / wideD);
     const double ds = ms("Wide_Dataset");
     if (ds > 0)
-      std::printf("  the same rows into a client dataset (decode and value conversion included): %.2fx direct\n",
-                  ds / wideD);
+      std::printf("  the same rows into a client dataset (read and value conversion included): %.2fx direct (aim under 2x: %s)\n",
+                  ds / wideD, verdict(ds / wideD < 2.0));
   }
 }
 
@@ -294,6 +312,7 @@ void PrintSummary(const std::map<std::string, double>& t) {
 
 int main(int argc, char** argv) {
   kvprocess::FixTimeZone();
+  kvprocess::KeepFreedMemory();  // as the program does
   QCoreApplication app(argc, argv);
   // Repeated and interleaved by default, so that both sides of a ratio meet
   // the same machine load; options given on the command line come later and win.
@@ -315,6 +334,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Wide_ServerRaw", Wide_ServerRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
     benchmark::RegisterBenchmark("Wide_ServerEncode", Wide_ServerEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
     benchmark::RegisterBenchmark("Wide_Dataset", Wide_Dataset)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kWideRuns);
+    benchmark::RegisterBenchmark("Wide_ClientRead", Wide_ClientRead)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("Wide_ClientDecode", Wide_ClientDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

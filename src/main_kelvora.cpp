@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   // instead of reaching the database engine's own handlers.
   kvprocess::BlockStopSignals();
   kvprocess::FixTimeZone();
+  kvprocess::KeepFreedMemory();
   kvprocess::RaiseFileLimit();
   QApplication app(argc, argv);  // no command-line arguments are read
   kvprocess::WatchStopSignals([&app](int) {

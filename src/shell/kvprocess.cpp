@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kvprocess {
 
@@ -10,6 +13,13 @@ void FixTimeZone() {
     setenv("TZ", ":/etc/localtime", 0);
     tzset();
   }
+}
+
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // answers below 32 MiB come from the heap,
+  mallopt(M_TOP_PAD, 64 << 20);         // which keeps up to 64 MiB when they are freed
+#endif
 }
 
 }  // namespace kvprocess

@@ -8,6 +8,11 @@ namespace kvprocess {
 // converts; naming the system zone once keeps date-heavy answers fast.
 void FixTimeZone();
 
+// Keeps the memory of large answers for the next ones instead of handing it
+// back to the system: a client that reads 100,000 rows would otherwise fault
+// every page in again on the next read, at more cost than reading the rows.
+void KeepFreedMemory();
+
 }  // namespace kvprocess
 
 namespace kvprocess {

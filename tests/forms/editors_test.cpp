@@ -88,6 +88,8 @@ TEST(DataEditors, ReadAndWriteTheirField) {
   // Changes made to the row elsewhere show at once.
   ds.SetFieldValue("AMOUNT", 5.0);
   EXPECT_EQ(amount.text(), "5.00");
+  ds.SetFieldValue("AMOUNT", 2.675);  // stored just below the half: still rounds up, as the grid shows it
+  EXPECT_EQ(amount.text(), "2.68");
 }
 
 TEST(DataEditors, ObeyReadOnly) {
