@@ -76,7 +76,8 @@ class TdbOClientDataset : public QObject {
   QPointer<TdbOClientConnection> ClientConnection;
   int PacketSize = 0;  // 0 = all rows at once; otherwise rows come packet by packet
   QStringList ReadOnlyFields;
-  // Float columns that hold quantities or prices (four decimals) rather than amounts.
+  // Float columns that hold quantities or prices (four decimals) rather than
+  // amounts; read when the dataset takes its fields (Open, LoadRows).
   QStringList QuantityFields;
 
   // Handlers. OnDataDone gets the error code and message when a request ends
