@@ -40,12 +40,6 @@ bool HasRow(const Query& ds) { return HasRow(ds.get()); }
 // The first row's value of a column as text, empty when no row came back.
 QString FirstString(const Query& ds, const QString& column) { return HasRow(ds) ? ds->AsString(column) : QString(); }
 
-bool IsNumericColumn(const QString& type) {
-  static const QStringList kinds{QStringLiteral("ftsmallint"), QStringLiteral("ftinteger"), QStringLiteral("ftword"),
-                                 QStringLiteral("ftfloat"), QStringLiteral("ftautoinc")};
-  return kinds.contains(type, Qt::CaseInsensitive);
-}
-
 bool IsNumber(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::Int:
@@ -149,7 +143,7 @@ bool LookupValue(TdbOClientConnection* connection, TdbOClientDataset* ds, const 
     if (!HasRow(ds)) return false;
     QVariant v = ds->FieldByName(column);
     if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
-      const bool numeric = IsNumericColumn(ds->Fields().at(ds->FieldIndex(column)).type);
+      const bool numeric = IsNumericKind(ds->Fields().at(ds->FieldIndex(column)).kind);
       v = numeric ? QVariant(0) : QVariant(QString());
     }
     value = v;
