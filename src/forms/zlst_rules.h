@@ -1,0 +1,223 @@
+#pragma once
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+#include "CommonPgm/kvfieldkind.h"
+#include "forms/kvtexts.h"
+#include "shell/kvcontext.h"
+#include "shell/kvsession.h"
+
+class Tfrm_zlstcomp;
+class TdbOClientDataset;
+
+// The rules of the list window (program list built from ML_PARAMETER rows or
+// the program-parameter text): parameters, their checks, the queries, grid
+// layout, detail loading, counts, rights and the actions of buttons and keys.
+// The window only shows what these give and forwards the user's actions.
+
+// One list's settings, filled from the component first and then from the
+// parameters (each into a setting still empty; the "always" keys take the
+// last row's value).
+struct TZlstParams {
+  QString caption;  // FORMCAPTION
+  QString masterSelect, masterView, masterGrid, masterTable, masterOrderBy;
+  QString masterSort;  // "N" descending
+  QString masterFilter;
+  int masterFixed = 0;
+  QString detailTable, detailSelect, detailView, detailGrid, detailOrderBy;
+  QString detailSort;       // "N" descending
+  QString detailInvisible;  // "Y" hides the detail grid
+  QString detailFilter;     // the component's detail filter
+  int detailFixed = 0;
+  QString linkField;
+  QString childForm, reportForm, searchForm;
+  QString fForm[4];     // F9FORM .. F12FORM
+  QString fCaption[4];  // F9CAPTION .. F12CAPTION
+  QString fCallBy[2];   // F9CALLBY, F10CALLBY (program-parameter text only)
+};
+
+// One grid column of a laid-out grid.
+struct TZlstColumn {
+  QString field;
+  QString title;
+  int width = -1;  // pixels; -1 when none was given
+  bool visible = true;
+  bool orderBy = false;  // the order-by column: its title is yellow
+};
+struct TZlstLayout {
+  bool keepColumns = false;  // titles "*": the grid keeps what it has
+  bool allFields = false;    // no titles: every field of the dataset
+  QVector<TZlstColumn> columns;
+};
+
+// The buttons of the list, in right order (right n = position n - 1);
+// AdvanceSearch and Exit take no right.
+enum class TZlstButton {
+  Help, New, Edit, Del, ChgStatus, View, Copy, Report, F9, F10, F11, F12, AdvanceSearch, Exit, Count
+};
+struct TZlstButtonState {
+  bool enabled = false;
+  QString hint;     // empty: keep the designed hint
+  QString caption;  // empty: keep the designed caption
+};
+
+// What a button or key does.
+enum class TZlstAction {
+  None, Help, New, Edit, Del, ChgStatus, View, Copy, Print, PrintScreen, PrintPrinter, PrintFile,
+  F9, F10, F11, F12, FocusSearch, QuickSearch, Ok, Exit
+};
+
+// How an entry window is opened (OpenEntryWindow).
+struct TZlstEntryRequest {
+  QString program;     // entry program ID; the window is "Tfrm_" + program
+  QString actionName;  // "New", "Edit", ... ; empty for F9/F10 "ZDTL"
+  Tdostatus mode = Tdostatus::doNone;
+  QString linkField;
+  QString condition;   // "1=2" or KeyField + "=" + quoted key
+  QString keyValue;    // the current key, re-found afterwards
+  QString caption;     // the host's caption
+};
+
+// What F9 .. F12 do for the current row.
+struct TZlstFunctionKey {
+  enum Kind { Nothing, Entry, Report, Process } kind = Nothing;
+  QString program;
+  TZlstEntryRequest entry;  // for Entry
+};
+
+// One table to export: titles, kinds and the rows as shown.
+struct TZlstExportTable {
+  QString title;
+  QStringList headers;
+  QVector<KvFieldKind> kinds;
+  QVector<QVariantList> rows;
+};
+
+class TZlstRules {
+ public:
+  explicit TZlstRules(KvContext context) : ctx_(context) {}
+
+  static const KvTextTable& Texts();
+  QString Text(const char* key) const;
+
+  // ---- Parameters (pure) -------------------------------------------------------
+
+  // The settings the component presets.
+  static TZlstParams FromComponent(const Tfrm_zlstcomp& comp);
+  // Rows (KEY2ID, PVALUE) of ML_PARAMETER, in the order the server returned them.
+  static void ApplyParameterRows(TZlstParams& p, const QVector<QPair<QString, QString>>& rows);
+  // The program's element of the program-parameter text; false when the text
+  // holds no element for the program (nothing is then read).
+  static bool ApplyParameterXml(TZlstParams& p, const QString& xml, const QString& programId);
+  // The checks of set-up, in order; throws zsub::UserError with the first failure.
+  static void Validate(const TZlstParams& p, bool hasDetailDataset);
+  // Defaults after the checks: select and view lists "*", frozen columns 1 where 0.
+  static void ApplyDefaults(TZlstParams& p);
+
+  // ---- Set-up ------------------------------------------------------------------
+
+  // Reads and checks the parameters of the component's program, local
+  // settings included, and builds the queries. Throws zsub::UserError.
+  void Setup(const Tfrm_zlstcomp& comp);
+
+  const TZlstParams& Params() const { return p_; }
+  QString ProgramId() const { return programId_; }
+  bool DetailShown() const;  // DETAILTABLE set and not DETAILINVISIBLE "Y"
+  bool LookupMode() const { return lookupMode_; }
+
+  // ---- Window state ------------------------------------------------------------
+  QString BaseSelect;
+  QString DisplayCondition;
+  QString DetailBaseSelect;
+  QString CurrentFilter;
+  QString InitialFilter;
+  QString ExtraCondition;
+  QString KeyField;
+  QString SearchColumn;
+  QString DocPrintOption = QStringLiteral("N");
+  QString TabString;        // "Tab String" of default.ini; empty when none
+  int PacketSize = 15;      // 0 = all rows
+  bool Descending = false;  // master sort
+  QStringList RecentKeys;
+
+  // ---- Queries -----------------------------------------------------------------
+
+  // BaseSelect + " and " + filter (unless "1=2") + " and " + extra (when
+  // given) + " order by " + orderBy (when given).
+  QString BuildQuery(const QString& filter, const QString& extra, const QString& orderBy) const;
+  static QString BuildQueryText(const QString& baseSelect, const QString& filter, const QString& extra,
+                                const QString& orderBy);
+  // The query the list opens with (set-up step 8 and 13).
+  QString InitialQuery() const;
+  // The detail query for the master row's link value.
+  QString DetailQuery(const QVariant& linkValue) const;
+
+  // Runs the master query on the dataset (packet size as set) with the row-count
+  // confirmation; a failed request throws (already reported).
+  void OpenMaster(TdbOClientDataset* master, const QString& sql, int packetSize) const;
+  // Loads the detail of the master's current row; nothing when the detail is not shown.
+  void LoadDetail(const TdbOClientDataset& master, TdbOClientDataset* detail) const;
+
+  // ---- Layout, counts, rights (pure) -------------------------------------------
+
+  // Throws zsub::UserError with the count-mismatch message.
+  static TZlstLayout LayoutGridColumns(const QString& view, const QString& titles, const QString& orderBy);
+  // "1,234 records" / "1,234 条记录".
+  static QString RecordCountText(int count, const QString& language);
+  static QString ResultHint(const QString& currentFilter, const QString& extra);
+  // Buttons for a right string, function names and the list's state.
+  static QVector<TZlstButtonState> ButtonStates(const TZlstParams& p, const QString& rights,
+                                                const QString& functions, bool listEmpty);
+  // The action of a key (Qt key code and modifiers) and of a button.
+  static TZlstAction ActionForKey(int key, Qt::KeyboardModifiers mods, bool okVisible);
+  static TZlstAction ActionForButton(TZlstButton b);
+  // Whether an action may run: its button enabled (print actions follow the
+  // report button), Ok only when visible, Exit/search always.
+  static bool ActionAllowed(TZlstAction a, const QVector<TZlstButtonState>& buttons, bool okVisible);
+
+  // ---- Entry windows, function keys, lookup ------------------------------------
+
+  // The request for New/Edit/Del/ChgStatus/View/Copy on the master's current row.
+  TZlstEntryRequest EntryRequest(TZlstAction a, const TdbOClientDataset& master) const;
+  TZlstFunctionKey FunctionKey(int n /* 9..12 */, const TdbOClientDataset& master) const;
+  // "Tfrm_" + program when registered; throws zsub::UserError naming it otherwise.
+  static QString EntryWindowClass(const QString& program, const QString& language);
+  // The value a lookup returns from the current row.
+  QString LookupValue(const TdbOClientDataset& master) const;
+  // Moves to the first row whose KeyField equals key (case-insensitive); false when none.
+  bool Locate(TdbOClientDataset* master, const QString& key) const;
+  void AddRecentKey(const QString& key);
+
+  // ---- Local settings ----------------------------------------------------------
+
+  // default.ini in the session's RptTempPath.
+  QString IniPath() const;
+  // Column widths kept per program: field -> pixels ("Column Width <grid>").
+  QVector<QPair<QString, int>> SavedWidths(const QString& grid) const;
+  void SaveWidth(const QString& grid, const QString& field, int width) const;
+
+  // ---- Export ------------------------------------------------------------------
+
+  // The master rows of the visible columns, as the grid shows them.
+  static TZlstExportTable ExportTable(const TdbOClientDataset& ds, const TZlstLayout& layout, const QString& title);
+  static QString ExportHtml(const TZlstExportTable& t);
+  // Path of the HTML export: RptTempPath + "/temp.html".
+  QString HtmlExportPath() const;
+
+ private:
+  void readParameters(const Tfrm_zlstcomp& comp);
+  void readLocalSettings();
+  QString currentKey(const TdbOClientDataset& master) const;
+
+  KvContext ctx_;
+  TZlstParams p_;
+  QString programId_;
+  bool lookupMode_ = false;
+  QString lookupField_, lookupResultField_;
+  bool hasDetailDataset_ = false;
+};
