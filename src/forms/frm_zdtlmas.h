@@ -1,0 +1,58 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QTextEdit;
+class TDtlMasRules;
+class TdbOClientDataset;
+
+// Base of every entry window. It is shown inside the host Tfrm_zdtl and
+// holds only controls: the record, the document settings and the hooks
+// live in its rules (Rules()), which the host drives.
+//
+// A program's entry window derives from it, creates its rules (a
+// TDtlMasRules descendant), binds its controls with BindEdit and
+// registers itself with KV_REGISTER_WINDOW under "Tfrm_" + its program ID.
+class Tfrm_zdtlmas : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Tfrm_zdtlmas(QWidget* parent = nullptr);
+  ~Tfrm_zdtlmas() override;
+
+  virtual TDtlMasRules& Rules() = 0;
+
+  // Sets the controls up for the action (after the record is open).
+  virtual void Prepare_screen() {}
+  // Sees every key first; sets KeyHandled to keep the host from acting on it.
+  virtual void FormKeyDown(int& key, Qt::KeyboardModifiers modifiers) {
+    (void)key;
+    (void)modifiers;
+  }
+  bool KeyHandled = false;
+
+  QPointer<QWidget> FirstInsertControl, FirstEditControl;
+  // Focus on activation: the insert control when inserting (else the edit
+  // control), the edit control when editing.
+  void PrivateFormActivate();
+
+  // Makes every bound control editable or grey by its field (insert, edit
+  // and copy) or read-only (the other actions).
+  void ApplyReadOnly();
+  // Shows every bound control's field again (after the record changed).
+  void RefreshControls();
+
+  // A line edit bound to a field: shows it and writes what is typed.
+  // `upper` makes the typed text upper case.
+  void BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, bool upper = false);
+
+  // Document-number prefix: fills `prefix` with the document's prefixes when
+  // the dataset is inserting (selecting the field's value, else writing the
+  // first one into it); the number is editable only when the system does
+  // not number the document. Otherwise the number is read-only and the list hidden.
+  void SetupDocPrefix(QLineEdit* number, QComboBox* prefix, TdbOClientDataset* dataset, const QString& prefixField);
+  // Fills a memo from a document remark; an empty ID only clears it.
+  void DisplayRemarkMemo(QTextEdit* memo, const QString& remarkId, int width);
+};
