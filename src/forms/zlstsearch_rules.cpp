@@ -1,0 +1,272 @@
+#include "forms/zlstsearch_rules.h"
+
+#include "CommonPgm/kvui.h"
+#include "CommonPgm/zsub.h"
+#include "CommonPgm/zsub_error.h"
+#include "data/client/dbclient.h"
+#include "data/kvsql.h"
+
+namespace kvlist {
+
+namespace {
+
+const QString kEscape = QStringLiteral("\\");
+
+QString Lang(const char* key, const QString& language) { return TLstSearchRules::Texts().Get(key, language); }
+
+}  // namespace
+
+const KvTextTable& TLstSearchRules::Texts() {
+  static const KvTextTable texts = {
+      {"tab_keep", "保持不变 ( na )", ""},
+      {"tab_all", "显示所有数据 ( &* )", ""},
+      {"tab_desc", "按所选列排序◆", ""},
+      {"tab_asc", "按所选列排序□", ""},
+      {"bad_date", "请输入正确的日期格式(如: 2011/01/31)!",
+       "Input value should be in the format yyyy/mm/dd (e.g. 2011/01/31)!"},
+      {"bad_number", "请输入正确的数字!", "Input value should be a number!"},
+      {"bad_column", "查询列名称错误: ", "Invalid column name for a search: "},
+      {"show_all", "你确定要查看所有的记录吗?", "Are you sure you want ALL the records?"},
+      {"now_desc", "表格现在是按降序排列", "Dataset is in Descending Order now"},
+      {"now_asc", "表格现在是按升序排列", "Dataset is in Ascending Order now"},
+      // Record count and maximum go between the pieces.
+      {"max1", "查询的记录数= ", "Record Selected = "},
+      {"max2", " 超过最大条数= ", " > Max Limit = "},
+      {"max3", ",请输入条件再查找 !", " !"},
+  };
+  return texts;
+}
+
+// ---- Conditions ----------------------------------------------------------------
+
+void CheckColumn(const QString& column) {
+  if (!kvsql::IsIdentifier(column))
+    throw zsub::UserError(Lang("bad_column", QStringLiteral("E")) + column);
+}
+
+QString LikePrefixCondition(const QString& column, const QString& prefix) {
+  CheckColumn(column);
+  if (!prefix.contains(QLatin1Char('%')) && !prefix.contains(QLatin1Char('_')) && !prefix.contains(kEscape))
+    return column + QStringLiteral(" like ") + kvsql::Quote(prefix + QLatin1Char('%'));
+  QString p = prefix;
+  p.replace(kEscape, kEscape + kEscape);
+  p.replace(QLatin1Char('%'), kEscape + QLatin1Char('%'));
+  p.replace(QLatin1Char('_'), kEscape + QLatin1Char('_'));
+  return column + QStringLiteral(" like ") + kvsql::Quote(p + QLatin1Char('%')) + QStringLiteral(" escape ") +
+         kvsql::Quote(kEscape);
+}
+
+QDate ParseSearchDate(const QString& text) {
+  if (text.size() < 10) return QDate();
+  bool okY = false, okM = false, okD = false;
+  const int y = text.mid(0, 4).toInt(&okY);
+  const int m = text.mid(5, 2).toInt(&okM);
+  const int d = text.mid(8, 2).toInt(&okD);
+  if (!okY || !okM || !okD) return QDate();
+  return QDate(y, m, d);  // invalid for 2011/13/01 or 2011/02/30
+}
+
+QString QuickSearchCondition(const QString& column, const QString& text, TMatchMode mode, bool upperCase,
+                             KvFieldKind kind, const QString& language) {
+  CheckColumn(column);
+  const QString value = upperCase ? text.toUpper() : text;
+  if (kind == KvFieldKind::DateTime || kind == KvFieldKind::Date) {
+    const QDate d = ParseSearchDate(value);
+    if (!d.isValid()) throw zsub::UserError(Lang("bad_date", language));
+    return column + QStringLiteral(">=") + kvsql::QuoteDate(d) + QStringLiteral(" and ") + column +
+           QStringLiteral("<") + kvsql::QuoteDate(d.addDays(1));
+  }
+  switch (mode) {
+    case TMatchMode::Anywhere:
+      return column + QStringLiteral(" containing ") + kvsql::Quote(value);
+    case TMatchMode::Begin:
+      return LikePrefixCondition(column, value);
+    case TMatchMode::Exactly:
+      // The server would refuse the comparison with a conversion error.
+      if (IsNumericKind(kind)) {
+        bool ok = false;
+        value.trimmed().toDouble(&ok);
+        if (!ok) throw zsub::UserError(Lang("bad_number", language));
+      }
+      return column + QStringLiteral(" = ") + kvsql::Quote(value);
+  }
+  return QString();
+}
+
+QString PrefixTabCondition(const QString& column, const QString& caption, bool upperCase) {
+  return LikePrefixCondition(column, upperCase ? caption.toUpper() : caption.toLower());
+}
+
+// ---- Request tabs ----------------------------------------------------------------
+
+TTabKind TabKindAt(int index, const QString& caption) {
+  if (index == 0) return TTabKind::Keep;
+  if (index == 1) return TTabKind::ShowAll;
+  if (index == 2) return TTabKind::ToggleSort;
+  if (caption == QLatin1String("%")) return TTabKind::Parameters;
+  if (caption == QLatin1String("<=")) return TTabKind::First;
+  if (caption == QLatin1String("=>")) return TTabKind::Last;
+  return TTabKind::Prefix;
+}
+
+QString SortTabCaption(bool descending) {
+  return TLstSearchRules::Texts().Get(descending ? "tab_desc" : "tab_asc", QString());
+}
+
+bool CaptionIsDescending(const QString& caption) { return caption.contains(QChar(0x25C6)); }
+
+QStringList RequestTabs(const QString& tabString, bool descending) {
+  QStringList tabs = tabString.split(QLatin1Char(','));
+  if (tabString.isEmpty() || tabs.size() < 3) {
+    const KvTextTable& t = TLstSearchRules::Texts();
+    tabs = {t.Get("tab_keep", QString()), t.Get("tab_all", QString()), QString()};
+  }
+  tabs[2] = SortTabCaption(descending);
+  return tabs;
+}
+
+// ---- Operations ------------------------------------------------------------------
+
+TLstSearchRules::TLstSearchRules(KvContext context, TdbOClientDataset* master, TQueryBuilder buildQuery)
+    : ctx_(context), master_(master), build_(std::move(buildQuery)) {}
+
+KvFieldKind TLstSearchRules::ColumnKind(const QString& column) const {
+  const int i = master_ ? master_->FieldIndex(column) : -1;
+  return i < 0 ? KvFieldKind::Other : master_->Fields()[i].kind;
+}
+
+QString TLstSearchRules::ordered(const QString& sql) const {
+  return state_.descending ? sql + QStringLiteral(" desc") : sql;
+}
+
+QString TLstSearchRules::CurrentQuery() const {
+  CheckColumn(state_.searchColumn);
+  return ordered(build_(state_.currentFilter, state_.extraCondition, state_.searchColumn));
+}
+
+void TLstSearchRules::fetch(const QString& sql, int packetLimit, bool confirm) {
+  master_->PacketSize = packetLimit;
+  master_->SetSqlText(sql);
+  if (confirm) zsub::ConfirmLargeResult(master_);
+  // The dataset's request handler has shown the server's message.
+  if (!master_->Open()) throw zsub::Abort();
+}
+
+void TLstSearchRules::checkMaxRows(const QString& sql, const QString& language) {
+  const KvContext::Query m = ctx_.Select(QStringLiteral("select omaxrecord from sp_jobpay_max_display"));
+  if (m->RecordCount() == 0) return;
+  const qint64 maximum = m->Value(0, 0).toLongLong();
+  const int from = sql.indexOf(QLatin1String("from"), 0, Qt::CaseInsensitive);
+  if (from < 0) return;
+  const int order = sql.indexOf(QLatin1String(" order"), 0, Qt::CaseInsensitive);
+  const QString body = order >= 0 ? sql.mid(from, order - from) : sql.mid(from);
+  const KvContext::Query c = ctx_.Select(QStringLiteral("select count(*) ") + body);
+  const qint64 count = c->RecordCount() ? c->Value(0, 0).toLongLong() : 0;
+  if (count > maximum)
+    throw zsub::UserError(Lang("max1", language) + QString::number(count) + Lang("max2", language) +
+                          QString::number(maximum) + Lang("max3", language));
+}
+
+void TLstSearchRules::QuickSearch(const QString& text, TMatchMode mode, bool upperCase, const QString& language) {
+  CheckColumn(state_.searchColumn);
+  QString sql;
+  int packetLimit = master_->PacketSize;
+  if (text.trimmed().isEmpty()) {
+    // "1=2" stays here: a list that opened empty stays empty.
+    state_.extraCondition.clear();
+    sql = state_.baseSelect + QStringLiteral(" and ") + state_.currentFilter;
+  } else {
+    packetLimit = 0;
+    state_.extraCondition = QuickSearchCondition(state_.searchColumn, text, mode, upperCase,
+                                                 ColumnKind(state_.searchColumn), language);
+    sql = build_(state_.currentFilter, state_.extraCondition, QString());
+  }
+  sql = ordered(sql + QStringLiteral(" order by ") + state_.searchColumn);
+  if (state_.childForm.compare(QLatin1String("JOBPAYDTL"), Qt::CaseInsensitive) == 0) {
+    checkMaxRows(sql, language);
+    fetch(sql, packetLimit, false);
+  } else {
+    fetch(sql, packetLimit, true);
+  }
+}
+
+TTabResult TLstSearchRules::ChooseTab(int index, const QString& caption, bool upperCase, const QString& language) {
+  master_->PacketSize = 0;
+  TTabResult r;
+  switch (TabKindAt(index, caption)) {
+    case TTabKind::Keep:
+      if (state_.packetSize != 0)
+        master_->SetSqlText(state_.baseSelect + QStringLiteral(" and ") + state_.currentFilter);
+      return r;
+    case TTabKind::ShowAll:
+      if (!ctx_.Ui().Ask(Lang("show_all", language))) return r;
+      state_.extraCondition = state_.childForm.compare(QLatin1String("USRDTL"), Qt::CaseInsensitive) == 0
+                                  ? QStringLiteral("USERID<>'SUPERVISOR'")
+                                  : QString();
+      state_.currentFilter = state_.initialFilter;
+      fetch(CurrentQuery(), 0, true);
+      r.outcome = TTabOutcome::Fetched;
+      return r;
+    case TTabKind::ToggleSort:
+      r.status = ToggleSort(language);
+      r.outcome = TTabOutcome::SortToggled;
+      return r;
+    case TTabKind::Parameters:
+      r.outcome = TTabOutcome::OpenParameters;
+      return r;
+    case TTabKind::First:
+      r.outcome = TTabOutcome::MoveFirst;
+      return r;
+    case TTabKind::Last:
+      r.outcome = TTabOutcome::MoveLast;
+      return r;
+    case TTabKind::Prefix:
+      state_.extraCondition = PrefixTabCondition(state_.searchColumn, caption, upperCase);
+      fetch(CurrentQuery(), 0, true);
+      r.outcome = TTabOutcome::Fetched;
+      return r;
+  }
+  return r;
+}
+
+QString TLstSearchRules::ToggleSort(const QString& language) {
+  const bool descending = !state_.descending;
+  CheckColumn(state_.searchColumn);
+  QString sql = build_(state_.currentFilter, state_.extraCondition, state_.searchColumn);
+  if (descending) sql += QStringLiteral(" desc");
+  fetch(sql, 0, true);
+  state_.descending = descending;
+  return Lang(descending ? "now_desc" : "now_asc", language);
+}
+
+void TLstSearchRules::ApplyAdvancedSearch(const QString& resultOrderBy, const QString& resultFilter) {
+  if (!resultOrderBy.isEmpty()) {
+    CheckColumn(resultOrderBy);
+    state_.searchColumn = resultOrderBy;
+  }
+  if (!resultFilter.isEmpty())
+    state_.currentFilter = state_.initialFilter == QLatin1String("1=2")
+                               ? resultFilter
+                               : state_.initialFilter + QStringLiteral(" and ") + resultFilter;
+  state_.extraCondition.clear();
+  fetch(CurrentQuery(), master_->PacketSize, false);
+}
+
+bool TLstSearchRules::NextPacket() {
+  if (master_->Active() && master_->PacketSize == state_.packetSize) return master_->FetchNextPacket();
+  fetch(CurrentQuery(), state_.packetSize, false);
+  return master_->RecordCount() > 0;
+}
+
+void TLstSearchRules::SearchRecentKey(const QString& key, bool upperCase, const QString& language) {
+  CheckColumn(state_.keyField);
+  state_.searchColumn = state_.keyField;
+  QuickSearch(key, TMatchMode::Exactly, upperCase, language);
+}
+
+void TLstSearchRules::SetSearchColumn(const QString& column) {
+  CheckColumn(column);
+  state_.searchColumn = column;
+}
+
+}  // namespace kvlist
