@@ -127,8 +127,10 @@ QStringList RequestTabs(const QString& tabString, bool descending) {
 
 // ---- Operations ------------------------------------------------------------------
 
-TLstSearchRules::TLstSearchRules(KvContext context, TdbOClientDataset* master, TQueryBuilder buildQuery)
-    : ctx_(context), master_(master), build_(std::move(buildQuery)) {}
+TLstSearchRules::TLstSearchRules(KvContext context, TZlstRules& list, TdbOClientDataset* master)
+    : ctx_(context), list_(list), master_(master) {}
+
+QString TLstSearchRules::childForm() const { return list_.Params().childForm.trimmed(); }
 
 KvFieldKind TLstSearchRules::ColumnKind(const QString& column) const {
   const int i = master_ ? master_->FieldIndex(column) : -1;
@@ -136,16 +138,19 @@ KvFieldKind TLstSearchRules::ColumnKind(const QString& column) const {
 }
 
 QString TLstSearchRules::ordered(const QString& sql) const {
-  return state_.descending ? sql + QStringLiteral(" desc") : sql;
+  return list_.Descending ? sql + QStringLiteral(" desc") : sql;
 }
 
 QString TLstSearchRules::CurrentQuery() const {
-  CheckColumn(state_.searchColumn);
-  return ordered(build_(state_.currentFilter, state_.extraCondition, state_.searchColumn));
+  CheckColumn(list_.SearchColumn);
+  return ordered(list_.BuildQuery(list_.CurrentFilter, list_.ExtraCondition, list_.SearchColumn));
 }
 
 void TLstSearchRules::fetch(const QString& sql, int packetLimit, bool confirm) {
+  master_->Close();
   master_->PacketSize = packetLimit;
+  if (!master_->ClientConnection) master_->ClientConnection = ctx_.connection;
+  master_->FunctionCode = QStringLiteral("MetaSql");
   master_->SetSqlText(sql);
   if (confirm) zsub::ConfirmLargeResult(master_);
   // The dataset's request handler has shown the server's message.
@@ -168,21 +173,21 @@ void TLstSearchRules::checkMaxRows(const QString& sql, const QString& language) 
 }
 
 void TLstSearchRules::QuickSearch(const QString& text, TMatchMode mode, bool upperCase, const QString& language) {
-  CheckColumn(state_.searchColumn);
+  CheckColumn(list_.SearchColumn);
   QString sql;
   int packetLimit = master_->PacketSize;
   if (text.trimmed().isEmpty()) {
     // "1=2" stays here: a list that opened empty stays empty.
-    state_.extraCondition.clear();
-    sql = state_.baseSelect + QStringLiteral(" and ") + state_.currentFilter;
+    list_.ExtraCondition.clear();
+    sql = list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter;
   } else {
     packetLimit = 0;
-    state_.extraCondition = QuickSearchCondition(state_.searchColumn, text, mode, upperCase,
-                                                 ColumnKind(state_.searchColumn), language);
-    sql = build_(state_.currentFilter, state_.extraCondition, QString());
+    list_.ExtraCondition = QuickSearchCondition(list_.SearchColumn, text, mode, upperCase,
+                                                 ColumnKind(list_.SearchColumn), language);
+    sql = list_.BuildQuery(list_.CurrentFilter, list_.ExtraCondition, QString());
   }
-  sql = ordered(sql + QStringLiteral(" order by ") + state_.searchColumn);
-  if (state_.childForm.compare(QLatin1String("JOBPAYDTL"), Qt::CaseInsensitive) == 0) {
+  sql = ordered(sql + QStringLiteral(" order by ") + list_.SearchColumn);
+  if (childForm().compare(QLatin1String("JOBPAYDTL"), Qt::CaseInsensitive) == 0) {
     checkMaxRows(sql, language);
     fetch(sql, packetLimit, false);
   } else {
@@ -195,15 +200,15 @@ TTabResult TLstSearchRules::ChooseTab(int index, const QString& caption, bool up
   TTabResult r;
   switch (TabKindAt(index, caption)) {
     case TTabKind::Keep:
-      if (state_.packetSize != 0)
-        master_->SetSqlText(state_.baseSelect + QStringLiteral(" and ") + state_.currentFilter);
+      if (list_.PacketSize != 0)
+        master_->SetSqlText(list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter);
       return r;
     case TTabKind::ShowAll:
       if (!ctx_.Ui().Ask(Lang("show_all", language))) return r;
-      state_.extraCondition = state_.childForm.compare(QLatin1String("USRDTL"), Qt::CaseInsensitive) == 0
+      list_.ExtraCondition = childForm().compare(QLatin1String("USRDTL"), Qt::CaseInsensitive) == 0
                                   ? QStringLiteral("USERID<>'SUPERVISOR'")
                                   : QString();
-      state_.currentFilter = state_.initialFilter;
+      list_.CurrentFilter = list_.InitialFilter;
       fetch(CurrentQuery(), 0, true);
       r.outcome = TTabOutcome::Fetched;
       return r;
@@ -221,7 +226,7 @@ TTabResult TLstSearchRules::ChooseTab(int index, const QString& caption, bool up
       r.outcome = TTabOutcome::MoveLast;
       return r;
     case TTabKind::Prefix:
-      state_.extraCondition = PrefixTabCondition(state_.searchColumn, caption, upperCase);
+      list_.ExtraCondition = PrefixTabCondition(list_.SearchColumn, caption, upperCase);
       fetch(CurrentQuery(), 0, true);
       r.outcome = TTabOutcome::Fetched;
       return r;
@@ -230,43 +235,43 @@ TTabResult TLstSearchRules::ChooseTab(int index, const QString& caption, bool up
 }
 
 QString TLstSearchRules::ToggleSort(const QString& language) {
-  const bool descending = !state_.descending;
-  CheckColumn(state_.searchColumn);
-  QString sql = build_(state_.currentFilter, state_.extraCondition, state_.searchColumn);
+  const bool descending = !list_.Descending;
+  CheckColumn(list_.SearchColumn);
+  QString sql = list_.BuildQuery(list_.CurrentFilter, list_.ExtraCondition, list_.SearchColumn);
   if (descending) sql += QStringLiteral(" desc");
   fetch(sql, 0, true);
-  state_.descending = descending;
+  list_.Descending = descending;
   return Lang(descending ? "now_desc" : "now_asc", language);
 }
 
 void TLstSearchRules::ApplyAdvancedSearch(const QString& resultOrderBy, const QString& resultFilter) {
   if (!resultOrderBy.isEmpty()) {
     CheckColumn(resultOrderBy);
-    state_.searchColumn = resultOrderBy;
+    list_.SearchColumn = resultOrderBy;
   }
   if (!resultFilter.isEmpty())
-    state_.currentFilter = state_.initialFilter == QLatin1String("1=2")
+    list_.CurrentFilter = list_.InitialFilter == QLatin1String("1=2")
                                ? resultFilter
-                               : state_.initialFilter + QStringLiteral(" and ") + resultFilter;
-  state_.extraCondition.clear();
+                               : list_.InitialFilter + QStringLiteral(" and ") + resultFilter;
+  list_.ExtraCondition.clear();
   fetch(CurrentQuery(), master_->PacketSize, false);
 }
 
 bool TLstSearchRules::NextPacket() {
-  if (master_->Active() && master_->PacketSize == state_.packetSize) return master_->FetchNextPacket();
-  fetch(CurrentQuery(), state_.packetSize, false);
+  if (master_->Active() && master_->PacketSize == list_.PacketSize) return master_->FetchNextPacket();
+  fetch(CurrentQuery(), list_.PacketSize, false);
   return master_->RecordCount() > 0;
 }
 
 void TLstSearchRules::SearchRecentKey(const QString& key, bool upperCase, const QString& language) {
-  CheckColumn(state_.keyField);
-  state_.searchColumn = state_.keyField;
+  CheckColumn(list_.KeyField);
+  list_.SearchColumn = list_.KeyField;
   QuickSearch(key, TMatchMode::Exactly, upperCase, language);
 }
 
 void TLstSearchRules::SetSearchColumn(const QString& column) {
   CheckColumn(column);
-  state_.searchColumn = column;
+  list_.SearchColumn = column;
 }
 
 }  // namespace kvlist

@@ -7,6 +7,7 @@
 
 #include "CommonPgm/kvfieldkind.h"
 #include "forms/kvtexts.h"
+#include "forms/zlst_rules.h"
 #include "shell/kvcontext.h"
 
 class TdbOClientDataset;
@@ -58,44 +59,26 @@ QString SortTabCaption(bool descending);
 // A third-tab caption without "◆" counts as ascending.
 bool CaptionIsDescending(const QString& caption);
 
-// ---- The list's query state and the operations on it ---------------------------
-
-// The window state the search works on (set up by the list window).
-struct TLstQueryState {
-  QString baseSelect;      // "select ... from ... where ..."
-  QString currentFilter;   // the where condition in force
-  QString initialFilter;   // the one from set-up
-  QString extraCondition;  // added by a search
-  QString searchColumn;    // searched and ordered by
-  QString keyField;        // MASTERORDERBY
-  QString childForm;       // CHILDFORM, for the programs with rules of their own
-  bool descending = false;
-  int packetSize = 15;     // spin_packet
-};
-
-// BuildQuery of the list window: base select, filter (unless "1=2"), extra
-// condition and order-by column.
-using TQueryBuilder = std::function<QString(const QString& filter, const QString& extra, const QString& orderBy)>;
-
 // What the window does after a tab was chosen. After SortToggled it shows
-// SortTabCaption(State().descending) on the third tab, `status` in panel 0
-// and selects the first tab.
+// SortTabCaption(Descending) on the third tab, `status` in status panel 0 and
+// selects the first tab.
 enum class TTabOutcome { Nothing, Fetched, SortToggled, OpenParameters, MoveFirst, MoveLast };
 struct TTabResult {
   TTabOutcome outcome = TTabOutcome::Nothing;
   QString status;
 };
 
+// ---- The operations on the list --------------------------------------------------
+
+// Works on the list rules' window state (CurrentFilter, InitialFilter,
+// ExtraCondition, SearchColumn, KeyField, Descending, PacketSize), builds
+// each query with its BuildQuery and fetches through the master dataset
+// (query text and packet limit are set here).
 class TLstSearchRules {
  public:
-  // `master` is the list's master dataset; its query and packet limit are set
-  // here and the rows fetched through it.
-  TLstSearchRules(KvContext context, TdbOClientDataset* master, TQueryBuilder buildQuery);
+  TLstSearchRules(KvContext context, TZlstRules& list, TdbOClientDataset* master);
 
   static const KvTextTable& Texts();
-
-  TLstQueryState& State() { return state_; }
-  const TLstQueryState& State() const { return state_; }
 
   // The quick search (button, Enter, SetLookupSearch). Blank text shows the
   // list under its filter again. Throws zsub::UserError for a bad date or,
@@ -108,8 +91,8 @@ class TLstSearchRules {
   TTabResult ChooseTab(int index, const QString& caption, bool upperCase, const QString& language);
 
   // Turns the sort direction round and fetches; returns the status text. The
-  // window then shows SortTabCaption(State().descending) on the third tab and
-  // selects the first tab.
+  // window then shows SortTabCaption(Descending) on the third tab and selects
+  // the first tab.
   QString ToggleSort(const QString& language);
 
   // The advanced-search window ended with OK.
@@ -139,10 +122,11 @@ class TLstSearchRules {
   void fetch(const QString& sql, int packetLimit, bool confirm);
   void checkMaxRows(const QString& sql, const QString& language);
 
+  QString childForm() const;
+
   KvContext ctx_;
+  TZlstRules& list_;
   TdbOClientDataset* master_;
-  TQueryBuilder build_;
-  TLstQueryState state_;
 };
 
 }  // namespace kvlist
