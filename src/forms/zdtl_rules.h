@@ -100,6 +100,9 @@ class TDtlMasRules {
   }
   // Sends the held changes: the base sends master and detail together.
   virtual void UpdateAllCacheDataset();
+  // Master columns that may not be changed in this action (e.g. the key
+  // while editing); asked before the record is opened.
+  virtual QStringList MasterReadOnlyFields() const { return {}; }
 
   // ---- services ----
   // The non-empty prefixes of the document's ML_DOC row, in column order.

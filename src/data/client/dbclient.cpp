@@ -545,6 +545,25 @@ bool TdbOClientDataset::ApplyUpdates() {
   return true;
 }
 
+bool TdbOClientDataset::ApplyUpdatesTogether(const QVector<TdbOClientDataset*>& datasets) {
+  QVector<Statement> all;
+  TdbOClientDataset* first = nullptr;
+  for (TdbOClientDataset* ds : datasets) {
+    if (!ds) continue;
+    ds->checkBrowse();
+    if (!first) first = ds;
+    all += ds->pending_;
+  }
+  if (!first || all.isEmpty()) return true;
+  if (!first->writeBack(all)) return false;
+  for (TdbOClientDataset* ds : datasets) {
+    if (!ds) continue;
+    ds->pending_.clear();
+    ds->hasClean_ = false;
+  }
+  return true;
+}
+
 void TdbOClientDataset::rememberCleanRows() {
   if (!CachedUpdates || (hasClean_ && !pending_.isEmpty())) return;
   clean_ = rows_;

@@ -145,6 +145,10 @@ class TdbOClientDataset : public QObject {
   // Cached updates: pending statements are sent in one transaction.
   int ChangeCount() const { return pending_.size(); }
   bool ApplyUpdates();  // false (after OnDataDone) when the server refused; nothing is kept half-done
+  // The cached changes of several datasets of one connection in one request
+  // (one transaction): all are kept or none. On a refusal the first dataset
+  // reports (OnDataDone) and every dataset keeps its rows and pending changes.
+  static bool ApplyUpdatesTogether(const QVector<TdbOClientDataset*>& datasets);
   void CancelUpdates();
 
   // The statements that write the current change back (table-bound datasets).

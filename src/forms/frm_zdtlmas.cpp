@@ -1,0 +1,127 @@
+#include "forms/frm_zdtlmas.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextEdit>
+
+#include "CommonPgm/zsub_ui.h"
+#include "data/client/dbclient.h"
+#include "forms/qveditors.h"
+#include "forms/zdtl_rules.h"
+
+Tfrm_zdtlmas::Tfrm_zdtlmas(QWidget* parent) : QDialog(parent) {}
+Tfrm_zdtlmas::~Tfrm_zdtlmas() = default;
+
+void Tfrm_zdtlmas::PrivateFormActivate() {
+  auto canFocus = [](QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; };
+  const TdbOClientDataset* master = Rules().Master();
+  const bool inserting = master && master->State() == TDataSetState::dsInsert;
+  const bool editing = master && master->State() == TDataSetState::dsEdit;
+  QWidget* target = nullptr;
+  if (inserting)
+    target = canFocus(FirstInsertControl) ? FirstInsertControl.data() : FirstEditControl.data();
+  else if (editing)
+    target = FirstEditControl;
+  if (canFocus(target)) target->setFocus();
+}
+
+void Tfrm_zdtlmas::ApplyReadOnly() {
+  const Tdostatus st = Rules().DtlStatus;
+  const bool editable = st == Tdostatus::doInsert || st == Tdostatus::doEdit || st == Tdostatus::doCopy;
+  if (!editable) {
+    // Nothing of the record may change in the other actions.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) e->setReadOnly(true);
+    for (QTextEdit* e : findChildren<QTextEdit*>()) e->setReadOnly(true);
+    for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>()) e->setReadOnly(true);
+    for (QAbstractSpinBox* e : findChildren<QAbstractSpinBox*>()) e->setReadOnly(true);
+    for (QComboBox* c : findChildren<QComboBox*>()) c->setEnabled(false);
+    return;
+  }
+  TDtlMasRules& rules = Rules();
+  auto fieldReadOnly = [&rules](const QString& field) {
+    for (const TdbOClientDataset* ds : {rules.Master(), rules.Detail()})
+      if (ds && ds->HasField(field)) return ds->IsReadOnlyField(field);
+    return false;
+  };
+  zsub::SetControlsReadOnly(this, fieldReadOnly);
+  for (QWidget* box : findChildren<QGroupBox*>()) zsub::SetControlsReadOnly(box, fieldReadOnly);
+  for (QWidget* box : findChildren<QFrame*>(QString(), Qt::FindChildrenRecursively))
+    if (box->metaObject() == &QFrame::staticMetaObject) zsub::SetControlsReadOnly(box, fieldReadOnly);
+}
+
+void Tfrm_zdtlmas::RefreshControls() {
+  for (KvFieldLink* link : findChildren<KvFieldLink*>()) emit link->Refresh();
+}
+
+void Tfrm_zdtlmas::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, bool upper) {
+  auto* link = new KvFieldLink(edit);
+  connect(link, &KvFieldLink::Refresh, edit, [edit, link] {
+    const QString text = link->Value().toString();
+    if (edit->text() != text) {
+      const QSignalBlocker block(edit);
+      edit->setText(text);
+    }
+  });
+  connect(edit, &QLineEdit::textEdited, edit, [edit, link, upper](const QString& typed) {
+    QString text = typed;
+    if (upper && text != text.toUpper()) {
+      const int pos = edit->cursorPosition();
+      text = text.toUpper();
+      const QSignalBlocker block(edit);
+      edit->setText(text);
+      edit->setCursorPosition(pos);
+    }
+    link->Write(text.isEmpty() ? QVariant() : QVariant(text));
+  });
+  link->Bind(dataset, field);
+  if (dataset && dataset->HasField(field)) {
+    const TdbOField& f = dataset->Fields()[dataset->FieldIndex(field)];
+    if (f.kind == KvFieldKind::String && f.size > 0) edit->setMaxLength(f.size);
+  }
+}
+
+void Tfrm_zdtlmas::SetupDocPrefix(QLineEdit* number, QComboBox* prefix, TdbOClientDataset* dataset,
+                                  const QString& prefixField) {
+  if (!dataset || dataset->State() != TDataSetState::dsInsert) {
+    number->setReadOnly(true);
+    prefix->hide();
+    return;
+  }
+  {
+    const QSignalBlocker block(prefix);
+    prefix->clear();
+    prefix->addItems(Rules().DocPrefixes());
+    const QString current = dataset->AsString(prefixField);
+    if (!current.isEmpty()) {
+      prefix->setCurrentText(current);
+    } else if (prefix->count() > 0) {
+      dataset->SetFieldValue(prefixField, prefix->itemText(0));
+      prefix->setCurrentIndex(0);
+    }
+  }
+  number->setReadOnly(Rules().SystemGenerate != QLatin1String("N"));
+  prefix->setEnabled(true);
+  prefix->show();
+  connect(prefix, &QComboBox::currentTextChanged, this, [dataset, prefixField](const QString& text) {
+    if (dataset->State() == TDataSetState::dsInsert || dataset->State() == TDataSetState::dsEdit)
+      dataset->SetFieldValue(prefixField, text);
+  });
+}
+
+void Tfrm_zdtlmas::DisplayRemarkMemo(QTextEdit* memo, const QString& remarkId, int width) {
+  memo->clear();
+  if (remarkId.trimmed().isEmpty()) return;
+  const TDtlMasRules::RemarkMemo r = Rules().ReadRemarkMemo(remarkId, width);
+  if (!r.fontName.isEmpty()) {
+    QFont font(r.fontName);
+    if (r.fontSize > 0) font.setPointSize(r.fontSize);
+    memo->setFont(font);
+  }
+  if (r.width > 0) memo->setFixedWidth(r.width);
+  memo->setPlainText(r.text);
+}
