@@ -190,12 +190,15 @@ void TDtlMasRules::copyRecord() {
   if (detail_ && !LinkFieldName.isEmpty()) {
     detail_->Close();
     detail_->OrderBy = DetailOrderBy;
-    detail_->Filter = LinkFieldName + QStringLiteral("=") + quoteValue(master_->FieldByName(LinkFieldName));
+    const QVariant newLink = master_->FieldByName(LinkFieldName);
+    detail_->Filter = LinkFieldName + QStringLiteral("=") + quoteValue(newLink);
     detail_->Open();
     const KvContext::Query rows =
         ctx_.Select(QStringLiteral("select * from ") + detailTable() + QStringLiteral(" where ") + sourceLink);
     for (int r = 0; r < rows->RecordCount(); ++r) {
       copyRow(*detail_, *rows, r);
+      // The copies belong to the new master row.
+      if (detail_->HasField(LinkFieldName)) detail_->SetFieldValue(LinkFieldName, newLink);
       CopyDetailFieldProcess();
       detail_->Post();
     }
