@@ -185,8 +185,10 @@ class TZlstRules {
   // The request for New/Edit/Del/ChgStatus/View/Copy on the master's current row.
   TZlstEntryRequest EntryRequest(TZlstAction a, const TdbOClientDataset& master) const;
   TZlstFunctionKey FunctionKey(int n /* 9..12 */, const TdbOClientDataset& master) const;
-  // "Tfrm_" + program when registered; throws zsub::UserError naming it otherwise.
-  static QString EntryWindowClass(const QString& program, const QString& language);
+  // The window class of an entry or F-key program: "Tfrm_" + program.
+  static QString EntryWindowClass(const QString& program);
+  // The message when no window is registered under that class.
+  static QString NoWindowText(const QString& program, const QString& language);
   // The value a lookup returns from the current row.
   QString LookupValue(const TdbOClientDataset& master) const;
   // Moves to the first row whose KeyField equals key (case-insensitive); false when none.

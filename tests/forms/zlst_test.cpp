@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ini.h"
+#include "forms/zlst_rules.h"
+#include "forms/zlstcomp.h"
+#include "kvsession.h"
+
+namespace {
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const zsub::UserError& e) {
+    return e.text();
+  }
+  return QString();
+}
+
+TZlstParams Complete() {
+  TZlstParams p;
+  p.caption = "Items";
+  p.masterTable = "ITEM";
+  p.masterOrderBy = "ITEMNO";
+  return p;
+}
+
+// A small master and detail table of our own, with the link column ITEMNO.
+void MakeTables(KvTestSession& s) {
+  s.exec("create table LT_MAS (KEYNO varchar(10) not null primary key, ITEMNO varchar(10), DESCRIPTION varchar(40),"
+         " AMT numeric(15,2), FIRSTSTAFF varchar(10), FIRSTUPDATE timestamp, LASTSTAFF varchar(10),"
+         " LASTUPDATE timestamp)");
+  s.exec("create table LT_DET (ITEMNO varchar(10), LINENO integer, QTY double precision)");
+  for (const char* row : {"('K1','A1','苹果 apple',12.5,'ANN',null,null,null)", "('K2','B2','pear',3,null,null,null,null)",
+                          "('K3','C3','50% off',0,null,null,null,null)"})
+    s.exec(QString("insert into LT_MAS values ") + row);
+  for (const char* row : {"('A1',1,1.5)", "('A1',2,2.5)", "('B2',1,9)"}) s.exec(QString("insert into LT_DET values ") + row);
+}
+
+void Param(KvTestSession& s, const QString& pgm, const QString& key, const QString& value) {
+  s.exec(QString("insert into ML_PARAMETER (KEY1ID, KEY2ID, PVALUE) values ('%1','%2','%3')")
+             .arg(pgm, key, QString(value).replace("'", "''")));
+}
+
+struct ListFixture {
+  KvTestSession& s;
+  Tfrm_zlstcomp comp;
+  explicit ListFixture(KvTestSession& session, const QString& pgm) : s(session) {
+    comp.ResetProperties();
+    comp.Pgm->LstFormPgmID = pgm;
+    comp.MasterData->DataSet = s.zdm().cds_MasterList;
+    comp.DetailData->DataSet = s.zdm().cds_DetailList;
+  }
+};
+}  // namespace
+
+// ---- Parameters without a server ---------------------------------------------------
+
+TEST(ListRules, PresetsWinFirstRowWinsAlwaysKeysTakeTheLast) {
+  Tfrm_zlstcomp c;
+  c.ResetProperties();
+  c.LstForm->Caption = "Preset caption";
+  c.MasterData->TableName = "PRESET_TABLE";
+  TZlstParams p = TZlstRules::FromComponent(c);
+  TZlstRules::ApplyParameterRows(p, {{"FORMCAPTION", "From table"},
+                                     {"MASTERTABLE", "ITEM"},
+                                     {"MASTERORDERBY", "ITEMNO"},
+                                     {"MASTERORDERBY", "KEYNO"},
+                                     {"MASTERSORT", "N"},
+                                     {"MASTERSORT", "Y"},
+                                     {"DETAILINVISIBLE", "N"},
+                                     {"DETAILINVISIBLE", "Y"},
+                                     {"F9CALLBY", "ZDTL"},  // never from the table
+                                     {"f12form", "ZX"}});
+  EXPECT_EQ(p.caption, "Preset caption");
+  EXPECT_EQ(p.masterTable, "PRESET_TABLE");
+  EXPECT_EQ(p.masterOrderBy, "ITEMNO");
+  EXPECT_EQ(p.masterSort, "Y");
+  EXPECT_EQ(p.detailInvisible, "Y");
+  EXPECT_TRUE(p.fCallBy[0].isEmpty());
+  EXPECT_EQ(p.fForm[3], "ZX");
+}
+
+TEST(ListRules, ProgramParameterTextReadsOnlyTheProgramsAttributes) {
+  TZlstParams p;
+  const QString xml =
+      "<PgmParameter><OTHER MASTERTABLE=\"WRONG\"/>"
+      "<CUSTLIST MASTERTABLE=\"CUSTOMER\" MASTERORDERBY=\"CUSTNO\" F9CALLBY=\"ZRPT\" F10CALLBY=\"ZDTL\""
+      " MASTERGRIDCOL=\"编号,名称\"/></PgmParameter>";
+  EXPECT_TRUE(TZlstRules::ApplyParameterXml(p, xml, "CUSTLIST"));
+  EXPECT_EQ(p.masterTable, "CUSTOMER");
+  EXPECT_EQ(p.masterOrderBy, "CUSTNO");
+  EXPECT_EQ(p.fCallBy[0], "ZRPT");
+  EXPECT_EQ(p.fCallBy[1], "ZDTL");
+  EXPECT_EQ(p.masterGrid, "编号,名称");
+  TZlstParams q;
+  EXPECT_FALSE(TZlstRules::ApplyParameterXml(q, xml, "NOSUCH"));
+  EXPECT_FALSE(TZlstRules::ApplyParameterXml(q, "<broken", "CUSTLIST"));
+  EXPECT_TRUE(q.masterTable.isEmpty());
+}
+
+TEST(ListRules, ValidationStopsAtTheFirstFailure) {
+  struct Case {
+    std::function<void(TZlstParams&)> change;
+    bool detailDataset;
+    QString message;
+  } cases[] = {
+      {[](TZlstParams& p) { p.caption.clear(); p.masterTable.clear(); }, true, "Parameter: FORMCAPTION setup Error."},
+      {[](TZlstParams& p) { p.masterTable.clear(); }, true, "Parameter: MASTERTABLE setup Error."},
+      {[](TZlstParams& p) { p.masterOrderBy.clear(); }, true, "Parameter: MASTERORDERBY setup Error."},
+      {[](TZlstParams& p) { p.detailTable = "D"; }, false, "Detail List dataset: setup Error."},
+      {[](TZlstParams& p) { p.detailTable = "D"; }, true, "Parameter: DETAILORDERBY setup Error."},
+      {[](TZlstParams& p) { p.detailTable = "D"; p.detailOrderBy = "LINENO"; }, true,
+       "Parameter: LINKFIELD setup Error."},
+      {[](TZlstParams& p) {
+         p.detailTable = "D"; p.detailOrderBy = "LINENO"; p.linkField = "ITEMNO";
+         p.masterSelect = "KEYNO,ITEMNO,DESCRIPTION";
+       },
+       true, ""},
+      {[](TZlstParams& p) {
+         p.detailTable = "D"; p.detailOrderBy = "LINENO"; p.linkField = "ITEMNO"; p.masterSelect = "KEYNO,DESCRIPTION";
+       },
+       true, "Parameter: MASTERSELECTCOL do not contain field: ITEMNO setup Error."},
+      {[](TZlstParams& p) {
+         p.detailTable = "D"; p.detailOrderBy = "LINENO"; p.linkField = "ITEMNO"; p.masterSelect = "ITEMNO";
+         p.detailSelect = "LINENO,QTY";
+       },
+       true, "Parameter: DETAILSELECTCOL do not contain field: ITEMNO setup Error."},
+      // Names are written into statements: anything but a plain name is refused.
+      {[](TZlstParams& p) { p.masterTable = "ITEM; drop table X"; }, true, "MASTERTABLE"},
+      {[](TZlstParams& p) { p.masterOrderBy = "ITEMNO desc"; }, true, "MASTERORDERBY"},
+  };
+  for (const Case& c : cases) {
+    TZlstParams p = Complete();
+    c.change(p);
+    const QString got = ErrorOf([&] { TZlstRules::Validate(p, c.detailDataset); });
+    if (c.message.isEmpty())
+      EXPECT_TRUE(got.isEmpty()) << got.toStdString();
+    else
+      EXPECT_TRUE(got == c.message || (c.message.size() < 15 && got.contains(c.message))) << got.toStdString();
+  }
+}
+
+TEST(ListRules, GridLayout) {
+  TZlstLayout l = TZlstRules::LayoutGridColumns("ITEMNO:80,DESCRIPTION,KEYNO:wide", "编号,NODISPLAY,Key", "keyno");
+  ASSERT_EQ(l.columns.size(), 3);
+  EXPECT_EQ(l.columns[0].field, "ITEMNO");
+  EXPECT_EQ(l.columns[0].width, 80);
+  EXPECT_EQ(l.columns[0].title, "编号");
+  EXPECT_FALSE(l.columns[1].visible);
+  EXPECT_EQ(l.columns[2].width, -1);  // not an integer: ignored
+  EXPECT_TRUE(l.columns[2].orderBy);
+  EXPECT_FALSE(l.columns[0].orderBy);
+  EXPECT_TRUE(TZlstRules::LayoutGridColumns("A,B", "*", "A").keepColumns);
+  EXPECT_TRUE(TZlstRules::LayoutGridColumns("A,B", "", "A").allFields);
+  // No trimming: an empty item counts.
+  EXPECT_EQ(TZlstRules::LayoutGridColumns("A,", "X,Y", "A").columns.size(), 2);
+  EXPECT_EQ(ErrorOf([] { TZlstRules::LayoutGridColumns("A,B", "X,Y,Z", "A"); }),
+            "No. of string parameter not matched: A,B (2) <>X,Y,Z (3)");
+}
+
+TEST(ListRules, QueriesCountsAndHints) {
+  const QString base = "select * from ITEM where 1=1 ";
+  EXPECT_EQ(TZlstRules::BuildQueryText(base, "1=2", "", "ITEMNO"), base + " order by ITEMNO");
+  EXPECT_EQ(TZlstRules::BuildQueryText(base, "STATUS='O'", "ITEMNO like 'A%'", ""),
+            base + " and STATUS='O' and ITEMNO like 'A%'");
+  EXPECT_EQ(TZlstRules::RecordCountText(1234567, "E"), "1,234,567 records");
+  EXPECT_EQ(TZlstRules::RecordCountText(0, "C"), "0 条记录");
+  EXPECT_EQ(TZlstRules::ResultHint("1=2", ""), "Query Result: 1=2");
+  EXPECT_EQ(TZlstRules::ResultHint("A=1", "B=2"), "Query Result: A=1 and B=2");
+  EXPECT_EQ(TZlstRules::ResultHint("1=2", "B=2"), "Query Result: B=2");
+}
+
+TEST(ListRules, RightsEnableButtons) {
+  TZlstParams p = Complete();
+  p.childForm = "ITEMDTL";
+  p.reportForm = "ITEMRPT";
+  p.fForm[0] = "F9P";
+  p.fCaption[0] = "Stock";
+  auto enabled = [](const QVector<TZlstButtonState>& s) {
+    QString out;
+    for (int i = 0; i < 12; ++i) out += s[i].enabled ? 'Y' : 'N';
+    return out;
+  };
+  // Empty list: edit, delete, cancel, view and copy stay off.
+  EXPECT_EQ(enabled(TZlstRules::ButtonStates(p, "YYYYYYYYYYYY", "", true)), "YYNNNNNYYNNN");
+  EXPECT_EQ(enabled(TZlstRules::ButtonStates(p, "YYYYYYYYYYYY", "", false)), "YYYYYYYYYNNN");
+  EXPECT_EQ(enabled(TZlstRules::ButtonStates(p, "YYNNNNYNNNNN", "", false)), "YYNNNNYNNNNN");
+  EXPECT_EQ(enabled(TZlstRules::ButtonStates(p, "", "", false)), "NNNNNNNNNNNN");
+  TZlstParams bare = Complete();
+  const auto noChild = TZlstRules::ButtonStates(bare, "YYYYYYYYYYYY", "", false);
+  EXPECT_EQ(enabled(noChild), "YNNNNNNNNNNN");
+  EXPECT_FALSE(noChild[int(TZlstButton::AdvanceSearch)].enabled);
+  EXPECT_TRUE(noChild[int(TZlstButton::Exit)].enabled);
+
+  const auto s = TZlstRules::ButtonStates(p, "YYYYYYYYYYYY", "h,n,e,d,c,v,cp,pr,Stock Card,,,", false);
+  EXPECT_EQ(s[int(TZlstButton::New)].hint, "n");
+  EXPECT_EQ(s[int(TZlstButton::Report)].hint, "pr");
+  EXPECT_EQ(s[int(TZlstButton::F9)].hint, "Stock Card (F9)");
+  EXPECT_EQ(s[int(TZlstButton::F9)].caption, "Stock");
+  EXPECT_TRUE(s[int(TZlstButton::F10)].hint.isEmpty());
+
+  // Keys follow their buttons; the direct prints follow the print button.
+  EXPECT_EQ(TZlstRules::ActionForKey(Qt::Key_F3, Qt::NoModifier, false), TZlstAction::Edit);
+  EXPECT_EQ(TZlstRules::ActionForKey(Qt::Key_P, Qt::ControlModifier, false), TZlstAction::PrintPrinter);
+  EXPECT_EQ(TZlstRules::ActionForKey(Qt::Key_Return, Qt::ControlModifier, false), TZlstAction::None);
+  EXPECT_EQ(TZlstRules::ActionForKey(Qt::Key_Return, Qt::ControlModifier, true), TZlstAction::Ok);
+  EXPECT_EQ(TZlstRules::ActionForKey(Qt::Key_Return, Qt::NoModifier, true), TZlstAction::QuickSearch);
+  const auto empty = TZlstRules::ButtonStates(p, "YYYYYYYYYYYY", "", true);
+  EXPECT_FALSE(TZlstRules::ActionAllowed(TZlstAction::Edit, empty, false));
+  EXPECT_TRUE(TZlstRules::ActionAllowed(TZlstAction::PrintFile, empty, false));
+  EXPECT_FALSE(TZlstRules::ActionAllowed(TZlstAction::Ok, empty, false));
+}
+
+TEST(ListRules, HtmlExportEscapesAndShowsAmounts) {
+  TZlstExportTable t;
+  t.title = "Items <all>";
+  t.headers = {"编号", "Amount"};
+  t.kinds = {KvFieldKind::String, KvFieldKind::Money};
+  t.rows = {{"<b>&'", 1234.5}, {QVariant(), QVariant()}};
+  const QString h = TZlstRules::ExportHtml(t);
+  EXPECT_TRUE(h.contains("<th>编号</th>"));
+  EXPECT_TRUE(h.contains("&lt;b&gt;&amp;'"));
+  EXPECT_TRUE(h.contains("1,234.50"));
+  EXPECT_FALSE(h.contains("<b>"));
+}
+
+// ---- Set-up and data on a real server ------------------------------------------------
+
+TEST(ListRulesServer, SetupReadsParametersSettingsAndOpensEmptyThenLoadsDetail) {
+  KvTestSession s;
+  MakeTables(s);
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "测试列表"}, {"MASTERTABLE", "LT_MAS"}, {"MASTERORDERBY", "KEYNO"},
+                      {"MASTERSELECTCOL", "KEYNO,ITEMNO,DESCRIPTION,AMT"}, {"DETAILTABLE", "LT_DET"},
+                      {"DETAILORDERBY", "LINENO"}, {"DETAILSORT", "N"}, {"LINKFIELD", "ITEMNO"},
+                      {"CHILDFORM", "LTDTL"}})
+    Param(s, "LTLIST", k, v);
+  ListFixture f(s, "LTLIST");
+  TZlstRules r(KvContext::Framework());
+  r.Setup(f.comp);
+  EXPECT_EQ(r.Params().caption, "测试列表");
+  EXPECT_EQ(r.KeyField, "KEYNO");
+  EXPECT_EQ(r.PacketSize, 15);
+  EXPECT_EQ(r.CurrentFilter, "1=2");
+  EXPECT_EQ(r.DocPrintOption, "N");
+  EXPECT_TRUE(r.DetailShown());
+  EXPECT_EQ(r.BaseSelect, "select KEYNO,ITEMNO,DESCRIPTION,AMT from LT_MAS where 1=1 ");
+
+  TdbOClientDataset* m = s.zdm().cds_MasterList;
+  r.OpenMaster(m, r.InitialQuery(), r.PacketSize);
+  EXPECT_EQ(m->RecordCount(), 0);  // opens empty
+  r.OpenMaster(m, r.BuildQuery(r.CurrentFilter, "", r.KeyField), r.PacketSize);
+  ASSERT_EQ(m->RecordCount(), 3);  // "1=2" is dropped once rows are asked for
+  m->First();
+  r.LoadDetail(*m, s.zdm().cds_DetailList);
+  ASSERT_EQ(s.zdm().cds_DetailList->RecordCount(), 2);
+  EXPECT_EQ(s.zdm().cds_DetailList->Value(0, s.zdm().cds_DetailList->FieldIndex("LINENO")).toInt(), 2);
+
+  EXPECT_TRUE(r.Locate(m, "k3"));
+  EXPECT_EQ(m->RecNo(), 2);
+  const TZlstEntryRequest e = r.EntryRequest(TZlstAction::Edit, *m);
+  EXPECT_EQ(e.condition, "KEYNO='K3'");
+  EXPECT_EQ(e.mode, Tdostatus::doEdit);
+  EXPECT_EQ(e.caption, "测试列表 - Edit");
+  EXPECT_EQ(r.EntryRequest(TZlstAction::New, *m).condition, "1=2");
+}
+
+TEST(ListRulesServer, LocalSettingsAndLoadAllOverride) {
+  KvTestSession s;
+  MakeTables(s);
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "L"}, {"MASTERTABLE", "LT_MAS"}, {"MASTERORDERBY", "KEYNO"}})
+    Param(s, "LTLIST", k, v);
+  ListFixture f(s, "LTLIST");
+  const QString ini = QDir(s.workFolder()).filePath("default.ini");
+  zsub::WriteIniValue(ini, "LTLIST", "Packet Size", "40");
+  zsub::WriteIniValue(ini, "LTLIST", "Table Sort Order", "D");
+  zsub::WriteIniValue(ini, "LTLIST", "Doc Print Option", "S");
+  {
+    TZlstRules r(KvContext::Framework());
+    r.Setup(f.comp);
+    EXPECT_EQ(r.PacketSize, 40);
+    EXPECT_TRUE(r.Descending);
+    EXPECT_EQ(r.DocPrintOption, "S");
+    EXPECT_TRUE(r.InitialQuery().endsWith("order by KEYNO desc"));
+    // Widths the user dragged come back per program.
+    r.SaveWidth("Master", "ITEMNO", 90);
+    r.SaveWidth("Master", "KEYNO", 50);
+    r.SaveWidth("Master", "ITEMNO", 120);
+    const auto w = r.SavedWidths("Master");
+    ASSERT_EQ(w.size(), 2);
+    EXPECT_EQ(w[0], qMakePair(QString("ITEMNO"), 120));
+  }
+  zsub::WriteIniValue(ini, "LTLIST", "Packet Size", "many");
+  s.global().setLoadAllRecordOverride(true);
+  TZlstRules r(KvContext::Framework());
+  r.Setup(f.comp);
+  EXPECT_EQ(r.PacketSize, 0);
+  EXPECT_EQ(r.CurrentFilter, "1=1");  // opens with every row
+  r.OpenMaster(s.zdm().cds_MasterList, r.InitialQuery(), r.PacketSize);
+  EXPECT_EQ(s.zdm().cds_MasterList->RecordCount(), 3);
+  s.global().setLoadAllRecordOverride(false);
+}
+
+TEST(ListRulesServer, SetupErrors) {
+  KvTestSession s;
+  Tfrm_zlstcomp c;
+  c.ResetProperties();
+  TZlstRules r(KvContext::Framework());
+  EXPECT_EQ(ErrorOf([&] { r.Setup(c); }), "主表数据源设置错误!");
+  c.MasterData->DataSet = s.zdm().cds_MasterList;
+  EXPECT_EQ(ErrorOf([&] { r.Setup(c); }), "程序模块编号设置错误!");
+  c.Pgm->LstFormPgmID = "NOPARMS";
+  EXPECT_EQ(ErrorOf([&] { r.Setup(c); }), "Parameter: FORMCAPTION setup Error.");
+}
