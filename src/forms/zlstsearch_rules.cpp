@@ -33,6 +33,26 @@ const KvTextTable& TLstSearchRules::Texts() {
       {"max1", "查询的记录数= ", "Record Selected = "},
       {"max2", " 超过最大条数= ", " > Max Limit = "},
       {"max3", ",请输入条件再查找 !", " !"},
+      // The search bar, the request tabs and the packet panel.
+      {"lbl_search", "查找值: ", ""},
+      {"lbl_search.hint", "Find (ctrl-F):", ""},
+      {"match_anywhere", "包含", ""},
+      {"match_begin", "开头", ""},
+      {"match_exactly", "等于", ""},
+      {"GroupMatch.hint", "Anywhere Begin Exactly", ""},
+      {"lbl_match", "匹配", ""},
+      {"CheckUpperCase", "查询值为大写:", ""},
+      {"btn_quicksearch", "查询", ""},
+      {"btn_quicksearch.hint", "查询 (Quick Search)", ""},
+      {"btn_advancesearch.hint", "高级查询 (Advance Search)", ""},
+      {"RequestTabControl.hint", "查询条件设置 (Filter by Selection Match with Begin)", ""},
+      {"btn_getnextpacket", "<<", ""},
+      {"btn_getnextpacket.hint", "Get the most current records and get the next batch of records", ""},
+      {"lbl_packet", "记录 ", ""},
+      {"lbl_packet.hint", "Record", ""},
+      {"lbl_lastupdate", "最后修改", ""},
+      {"lbl_lastupdate.hint", "Last Updated", ""},
+      {"select_key", "--- Select the key ---", ""},
   };
   return texts;
 }
