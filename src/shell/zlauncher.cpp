@@ -5,6 +5,7 @@
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 #include "data/zdm_master.h"
+#include "forms/frm_zlst.h"
 #include "forms/kvtexts.h"
 #include "forms/zlstcomp.h"
 #include "forms/zregistry.h"
@@ -18,8 +19,6 @@ const KvTextTable kTexts = {
     // Windows that later work brings; until then the launcher says which.
     {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打开报表程序 %1 !",
      "The Report Management Center is not installed yet: report program %1 cannot be opened!"},
-    {"no_list", "列表窗口 (Tfrm_zlst) 尚未安装, 不能打开列表程序 %1 !",
-     "The list window (Tfrm_zlst) is not installed yet: list program %1 cannot be opened!"},
     {"no_list2", "第二列表窗口 (Tfrm_zlst_n) 尚未安装, 不能打开程序 %1 !",
      "The second list window (Tfrm_zlst_n) is not installed yet: program %1 cannot be opened!"},
 };
@@ -30,6 +29,11 @@ QString Text(const char* key, const QString& programId) {
 
 OpenWindowHook& Hook() {
   static OpenWindowHook hook;
+  return hook;
+}
+
+OpenListHook& ListHook() {
+  static OpenListHook hook;
   return hook;
 }
 
@@ -53,6 +57,17 @@ OpenWindowHook SetOpenWindowHook(OpenWindowHook hook) {
   return previous;
 }
 
+int OpenListWindow(Tfrm_zlstcomp* listcomp) {
+  if (ListHook()) return ListHook()(listcomp);
+  return zsub::ShowModalForm([&] { return static_cast<QDialog*>(new Tfrm_zlst(listcomp)); });
+}
+
+OpenListHook SetOpenListHook(OpenListHook hook) {
+  OpenListHook previous = std::move(ListHook());
+  ListHook() = std::move(hook);
+  return previous;
+}
+
 int OpenProgramWindow(const QString& programId) {
   if (Hook()) return Hook()(programId);
   return zsub::ShowModalForm([&] { return kvforms::CreateProgramWindow(programId); });
@@ -67,14 +82,17 @@ void LaunchProgram(const QString& programId, const TLaunchContext& context) {
       throw zsub::UserError(Text("no_list2", programId));
     case TLaunchKind::Report:
       throw zsub::UserError(Text("no_report", programId));
-    case TLaunchKind::List:
-      if (Tfrm_zlstcomp* l = context.listcomp) {
-        l->ResetProperties();
-        l->Pgm->LstFormPgmID = programId;
-        l->MasterData->DataSet = Tzdm_master::Instance()->cds_MasterList;
-        l->DetailData->DataSet = Tzdm_master::Instance()->cds_DetailList;
-      }
-      throw zsub::UserError(Text("no_list", programId));
+    case TLaunchKind::List: {
+      // The component is reused for every list; without one the launch has its own.
+      Tfrm_zlstcomp own;
+      Tfrm_zlstcomp* l = context.listcomp ? context.listcomp : &own;
+      l->ResetProperties();
+      l->Pgm->LstFormPgmID = programId;
+      l->MasterData->DataSet = Tzdm_master::Instance()->cds_MasterList;
+      l->DetailData->DataSet = Tzdm_master::Instance()->cds_DetailList;
+      OpenListWindow(l);
+      return;
+    }
     case TLaunchKind::Window:
       OpenProgramWindow(programId);
       return;

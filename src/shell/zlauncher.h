@@ -24,6 +24,14 @@ void LaunchProgram(const QString& programId, const TLaunchContext& context = {})
 // it modally; returns its modal result.
 int OpenProgramWindow(const QString& programId);
 
+// Shows the list window built from the component modally (the component
+// holds the program ID and the list datasets); returns its modal result.
+// Set-up errors of the list throw zsub::UserError.
+int OpenListWindow(Tfrm_zlstcomp* listcomp);
+// Tests replace the opening of the list window with a function given the component.
+using OpenListHook = std::function<int(Tfrm_zlstcomp* listcomp)>;
+OpenListHook SetOpenListHook(OpenListHook hook);  // returns the previous one
+
 // Tests replace the opening of a registered window (after the lookup and
 // the rights check) with a function given the program ID.
 using OpenWindowHook = std::function<int(const QString& programId)>;

@@ -304,7 +304,6 @@ TEST(MainMenu, LauncherChoosesTheKindOfWindow) {
   } cases[] = {
       // A report with list parameters is still a report.
       {"ZMRPT", "Report Management Center"},
-      {"ZMLST", "Tfrm_zlst)"},
       {"ZMDOC", "Tfrm_zlst_n"},
   };
   for (const Case& c : cases) {
@@ -315,6 +314,25 @@ TEST(MainMenu, LauncherChoosesTheKindOfWindow) {
         << boxes.texts[0].toStdString();
   }
   EXPECT_TRUE(opened.programs.isEmpty());
+  {
+    // A program with list parameters opens the list window; its set-up
+    // errors reach the user.
+    Boxes boxes;
+    EXPECT_FALSE(w.RunProgram("ZMLST"));
+    EXPECT_EQ(boxes.texts, QStringList{"Parameter: FORMCAPTION setup Error."});
+  }
+  Tfrm_zlstcomp* shown = nullptr;
+  const OpenListHook previous = SetOpenListHook([&](Tfrm_zlstcomp* c) {
+    shown = c;
+    return 1;
+  });
+  {
+    Boxes boxes;
+    EXPECT_TRUE(w.RunProgram("ZMLST"));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+  }
+  SetOpenListHook(previous);
+  EXPECT_EQ(shown, w.listcomp);
   // The list configuration is prepared for the list program.
   EXPECT_EQ(w.listcomp->Pgm->LstFormPgmID, "ZMLST");
   EXPECT_EQ(w.listcomp->MasterData->DataSet, s.zdm().cds_MasterList);

@@ -1,0 +1,662 @@
+#include "forms/frm_zlst.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ui.h"
+#include "data/client/dbclient.h"
+#include "forms/frm_zdtl.h"
+#include "forms/frm_zdtlmas.h"
+#include "forms/kvexport.h"
+#include "forms/qvdbgrid.h"
+#include "forms/zlstcomp.h"
+#include "forms/zlstsearch_rules.h"
+#include "forms/zregistry.h"
+
+namespace {
+Tfrm_zlst::PathChooser& Chooser() {
+  static Tfrm_zlst::PathChooser chooser;
+  return chooser;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, QLayout* layout) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAutoDefault(false);
+  b->setFocusPolicy(Qt::NoFocus);
+  layout->addWidget(b);
+  return b;
+}
+
+const QColor kYellow(Qt::yellow);
+}  // namespace
+
+Tfrm_zlst::PathChooser Tfrm_zlst::SetXlsxPathChooser(PathChooser chooser) {
+  PathChooser previous = std::move(Chooser());
+  Chooser() = std::move(chooser);
+  return previous;
+}
+
+Tfrm_zlst::Tfrm_zlst(Tfrm_zlstcomp* comp, QWidget* parent)
+    : Tfrm_zform(parent, QStringLiteral("ZLST")), rules_(KvContext::Framework()) {
+  setObjectName(QStringLiteral("frm_zlst"));
+  buildControls();
+  if (!comp) throw zsub::UserError(rules_.Text("no_master"));
+  master_ = comp->MasterData->DataSet;
+  detail_ = comp->DetailData->DataSet;
+  rights_ = MLglobal().PgmFunkey();
+  functions_ = MLglobal().PgmFunList();
+  rules_.Setup(*comp);
+  search_ = std::make_unique<kvlist::TLstSearchRules>(KvContext::Framework(), rules_, master());
+  setupList();
+  ApplyTexts();
+  RefreshButtons();
+  // Keys reach the window before its controls; only once set-up succeeded.
+  qApp->installEventFilter(this);
+}
+
+Tfrm_zlst::~Tfrm_zlst() {
+  qApp->removeEventFilter(this);
+  if (Grid_master) Grid_master->SetDataset(nullptr);
+  if (Grid_detail) Grid_detail->SetDataset(nullptr);
+  if (master_) master_->Close();
+  if (detail_) detail_->Close();
+}
+
+TdbOClientDataset* Tfrm_zlst::master() const { return master_.data(); }
+TdbOClientDataset* Tfrm_zlst::detail() const { return detail_.data(); }
+
+void Tfrm_zlst::buildControls() {
+  QWidget* area = ClientArea();
+  auto* v = new QVBoxLayout(area);
+  v->setContentsMargins(2, 2, 2, 2);
+  v->setSpacing(2);
+
+  Panel_menu = new QWidget(area);
+  Panel_menu->setObjectName(QStringLiteral("Panel_menu"));
+  auto* menu = new QHBoxLayout(Panel_menu);
+  menu->setContentsMargins(0, 0, 0, 0);
+
+  Panel_packet = new QWidget(Panel_menu);
+  Panel_packet->setObjectName(QStringLiteral("Panel_packet"));
+  auto* packet = new QHBoxLayout(Panel_packet);
+  packet->setContentsMargins(0, 0, 0, 0);
+  btn_getnextpacket = NewButton(Panel_packet, "btn_getnextpacket", packet);
+  auto* lblRecord = new QLabel(Panel_packet);
+  lblRecord->setObjectName(QStringLiteral("lbl_record"));
+  packet->addWidget(lblRecord);
+  spin_packet = new QSpinBox(Panel_packet);
+  spin_packet->setObjectName(QStringLiteral("spin_packet"));
+  spin_packet->setReadOnly(true);
+  spin_packet->setRange(0, 1000000);
+  spin_packet->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  packet->addWidget(spin_packet);
+  auto* lblLast = new QLabel(Panel_packet);
+  lblLast->setObjectName(QStringLiteral("lbl_lastupdate"));
+  packet->addWidget(lblLast);
+  ComboLastUpdateKey = new QComboBox(Panel_packet);
+  ComboLastUpdateKey->setObjectName(QStringLiteral("ComboLastUpdateKey"));
+  ComboLastUpdateKey->setMinimumWidth(110);
+  packet->addWidget(ComboLastUpdateKey);
+  menu->addWidget(Panel_packet);
+
+  Panel_function = new QWidget(Panel_menu);
+  Panel_function->setObjectName(QStringLiteral("Panel_function"));
+  auto* fn = new QHBoxLayout(Panel_function);
+  fn->setContentsMargins(0, 0, 0, 0);
+  fn->setSpacing(1);
+  btn_help = NewButton(Panel_function, "btn_help", fn);
+  btn_new = NewButton(Panel_function, "btn_new", fn);
+  btn_edit = NewButton(Panel_function, "btn_edit", fn);
+  btn_del = NewButton(Panel_function, "btn_del", fn);
+  btn_chgstatus = NewButton(Panel_function, "btn_chgstatus", fn);
+  btn_view = NewButton(Panel_function, "btn_view", fn);
+  btn_copy = NewButton(Panel_function, "btn_copy", fn);
+  btn_report = NewButton(Panel_function, "btn_report", fn);
+  btn_F9 = NewButton(Panel_function, "btn_F9", fn);
+  btn_F10 = NewButton(Panel_function, "btn_F10", fn);
+  btn_F11 = NewButton(Panel_function, "btn_F11", fn);
+  btn_F12 = NewButton(Panel_function, "btn_F12", fn);
+  for (QPushButton* b : Panel_function->findChildren<QPushButton*>()) b->setMaximumWidth(56);
+  menu->addWidget(Panel_function);
+  menu->addStretch();
+
+  Panel_ok = new QWidget(Panel_menu);
+  Panel_ok->setObjectName(QStringLiteral("Panel_ok"));
+  auto* ok = new QHBoxLayout(Panel_ok);
+  ok->setContentsMargins(0, 0, 0, 0);
+  btn_ok = NewButton(Panel_ok, "btn_ok", ok);
+  btn_exit = NewButton(Panel_ok, "btn_exit", ok);
+  menu->addWidget(Panel_ok);
+  v->addWidget(Panel_menu);
+
+  RequestTabControl = new QTabBar(area);
+  RequestTabControl->setObjectName(QStringLiteral("RequestTabControl"));
+  RequestTabControl->setFocusPolicy(Qt::NoFocus);
+  v->addWidget(RequestTabControl);
+
+  auto* split = new QSplitter(Qt::Vertical, area);
+  Grid_master = new TQVDBGrid(split);
+  Grid_master->setObjectName(QStringLiteral("Grid_master"));
+  Grid_master->UseListDesign();
+  Grid_detail = new TQVDBGrid(split);
+  Grid_detail->setObjectName(QStringLiteral("Grid_detail"));
+  Grid_detail->UseListDesign();
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+  v->addWidget(split, 1);
+
+  Panel_search = new QWidget(area);
+  Panel_search->setObjectName(QStringLiteral("Panel_search"));
+  auto* s = new QHBoxLayout(Panel_search);
+  s->setContentsMargins(0, 0, 0, 0);
+  lbl_search = new QLabel(Panel_search);
+  lbl_search->setObjectName(QStringLiteral("lbl_search"));
+  lbl_search->installEventFilter(this);
+  s->addWidget(lbl_search);
+  Edit_search = new QLineEdit(Panel_search);
+  Edit_search->setObjectName(QStringLiteral("Edit_search"));
+  s->addWidget(Edit_search, 1);
+  auto* group = new QWidget(Panel_search);
+  group->setObjectName(QStringLiteral("GroupMatch"));
+  auto* g = new QHBoxLayout(group);
+  g->setContentsMargins(0, 0, 0, 0);
+  match_anywhere = new QRadioButton(group);
+  match_anywhere->setObjectName(QStringLiteral("match_anywhere"));
+  match_begin = new QRadioButton(group);
+  match_begin->setObjectName(QStringLiteral("match_begin"));
+  match_exactly = new QRadioButton(group);
+  match_exactly->setObjectName(QStringLiteral("match_exactly"));
+  for (QRadioButton* r : {match_anywhere, match_begin, match_exactly}) {
+    g->addWidget(r);
+    connect(r, &QRadioButton::clicked, Edit_search, [this] { Edit_search->setFocus(); });
+  }
+  s->addWidget(group);
+  auto* lblMatch = new QLabel(Panel_search);
+  lblMatch->setObjectName(QStringLiteral("lbl_match"));
+  s->addWidget(lblMatch);
+  CheckUpperCase = new QCheckBox(Panel_search);
+  CheckUpperCase->setObjectName(QStringLiteral("CheckUpperCase"));
+  CheckUpperCase->setLayoutDirection(Qt::RightToLeft);
+  CheckUpperCase->setChecked(true);
+  connect(CheckUpperCase, &QCheckBox::clicked, Edit_search, [this] { Edit_search->setFocus(); });
+  s->addWidget(CheckUpperCase);
+  btn_quicksearch = NewButton(Panel_search, "btn_quicksearch", s);
+  btn_advancesearch = NewButton(Panel_search, "btn_advancesearch", s);
+  btn_advancesearch->setText(QStringLiteral("..."));
+  btn_export = NewButton(Panel_search, "btn_export", s);
+  v->addWidget(Panel_search);
+
+  // Status bar: 400, 180, 90, 110.
+  const int widths[] = {400, 180, 90, 110};
+  for (int i = 0; i < 4 && i < StatusBar()->PanelCount(); ++i) StatusBar()->SetPanelWidth(i, widths[i]);
+  resize(800, 547);
+
+  // Buttons run the actions of their rights.
+  const std::pair<QPushButton*, TZlstButton> map[] = {
+      {btn_help, TZlstButton::Help}, {btn_new, TZlstButton::New},     {btn_edit, TZlstButton::Edit},
+      {btn_del, TZlstButton::Del},   {btn_chgstatus, TZlstButton::ChgStatus}, {btn_view, TZlstButton::View},
+      {btn_copy, TZlstButton::Copy}, {btn_report, TZlstButton::Report}, {btn_F9, TZlstButton::F9},
+      {btn_F10, TZlstButton::F10},   {btn_F11, TZlstButton::F11},   {btn_F12, TZlstButton::F12},
+      {btn_exit, TZlstButton::Exit}};
+  for (const auto& [b, which] : map) {
+    const TZlstAction a = TZlstRules::ActionForButton(which);
+    connect(b, &QPushButton::clicked, this, [this, a] { SetLstStatus(a); });
+  }
+  connect(btn_ok, &QPushButton::clicked, this, [this] { SetLstStatus(TZlstAction::Ok); });
+  connect(btn_quicksearch, &QPushButton::clicked, this, [this] { SetLstStatus(TZlstAction::QuickSearch); });
+  connect(btn_getnextpacket, &QPushButton::clicked, this, [this] {
+    RunAction([this] {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+      } restore;
+      search_->NextPacket();
+      RefreshButtons();
+      Edit_search->setFocus();
+    });
+  });
+  connect(btn_advancesearch, &QPushButton::clicked, this, [this] {
+    RunAction([this] {
+      const QString program = rules_.Params().searchForm;
+      const QString cls = TZlstRules::EntryWindowClass(program);
+      if (!kvforms::TWindowRegistry::Instance().IsRegistered(cls))
+        throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
+      std::unique_ptr<QDialog> w(kvforms::TWindowRegistry::Instance().Create(cls, this));
+      if (w->exec() != QDialog::Accepted) return;
+      search_->ApplyAdvancedSearch(w->property("ResultOrderBy").toString(), w->property("ResultFilter").toString());
+      RefreshButtons();
+    });
+  });
+  connect(btn_export, &QPushButton::clicked, this, [this] { RunAction([this] { exportXlsxClicked(); }); });
+  connect(RequestTabControl, &QTabBar::tabBarClicked, this, [this](int i) { chooseTab(i); });
+  connect(ComboLastUpdateKey, qOverload<int>(&QComboBox::activated), this, [this](int i) { pickRecentKey(i); });
+  connect(Grid_master, &QAbstractItemView::doubleClicked, this, [this] {
+    if (rules_.LookupMode())
+      SetLstStatus(TZlstAction::Ok);
+    else if (buttons_.size() > int(TZlstButton::View) && buttons_[int(TZlstButton::View)].enabled)
+      SetLstStatus(TZlstAction::View);
+  });
+  connect(Grid_master, &TQVDBGrid::TitleClick, this, [this](const QString& field) {
+    RunAction([this, field] { search_->SetSearchColumn(field); });
+    Edit_search->setFocus();
+  });
+}
+
+void Tfrm_zlst::ApplyTexts() {
+  const KvTextTable& t = TZlstRules::Texts();
+  const QString lang = FormLanguage();
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QByteArray name = w->objectName().toLatin1();
+    if (name.isEmpty()) continue;
+    if (t.Has(name.constData())) {
+      const QString text = t.Get(name.constData(), lang);
+      if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
+      else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+      else if (auto* r = qobject_cast<QRadioButton*>(w)) r->setText(text);
+      else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setText(text);
+    }
+    const QByteArray hint = name + ".hint";
+    if (t.Has(hint.constData())) w->setToolTip(t.Get(hint.constData(), lang));
+  }
+  btn_F9->setText(QStringLiteral("F9"));
+  btn_F10->setText(QStringLiteral("F10"));
+  btn_F11->setText(QStringLiteral("F11"));
+  btn_F12->setText(QStringLiteral("F12"));
+  btn_export->setText(QStringLiteral("Excel"));
+  RequestTabControl->setToolTip(t.Get("tabs.hint", lang));
+  for (QRadioButton* r : {match_anywhere, match_begin, match_exactly}) r->setToolTip(t.Get("match.hint", lang));
+  if (ComboLastUpdateKey->count() == 0) ComboLastUpdateKey->addItem(t.Get("select_key", lang));
+  if (!buttons_.isEmpty()) RefreshButtons();
+}
+
+// ---- Set-up ------------------------------------------------------------------------
+
+void Tfrm_zlst::setupList() {
+  const TZlstParams& p = rules_.Params();
+  SetStatusText(LastPanel(), rules_.ProgramId());
+  SetDesignCaption(p.caption);
+  DecorateCaption();
+
+  Grid_master->SetDataset(master());
+  Grid_master->Model()->SyncCurrentRow(Grid_master);
+  layoutGrid(Grid_master, p.masterView, p.masterGrid, p.masterOrderBy, p.masterFixed, QStringLiteral("Master"));
+  Grid_detail->setVisible(rules_.DetailShown());
+  if (rules_.DetailShown()) {
+    Grid_detail->SetDataset(detail());
+    layoutGrid(Grid_detail, p.detailView, p.detailGrid, p.detailOrderBy, p.detailFixed, QStringLiteral("Detail"));
+    connect(Grid_master->Model(), &KvDatasetModel::CurrentRowChanged, this, [this] { RunAction([this] { loadDetail(); }); });
+  }
+  connect(master(), &TdbOClientDataset::DataReset, this, [this] { updateCounts(); });
+  connect(master(), &TdbOClientDataset::RowsInserted, this, [this] { updateCounts(); });
+  connect(master(), &TdbOClientDataset::RowRemoved, this, [this] { updateCounts(); });
+  if (detail()) connect(detail(), &TdbOClientDataset::DataReset, this, [this] { updateCounts(); });
+
+  spin_packet->setValue(rules_.PacketSize);
+  ComboLastUpdateKey->setCurrentIndex(0);
+  const bool lookup = rules_.LookupMode();
+  Panel_packet->setVisible(!lookup);
+  btn_ok->setVisible(lookup);
+  (lookup ? match_begin : match_anywhere)->setChecked(true);
+  if (p.childForm.compare(QLatin1String("RECEIVER"), Qt::CaseInsensitive) == 0) CheckUpperCase->setChecked(false);
+
+  while (RequestTabControl->count() > 0) RequestTabControl->removeTab(0);
+  for (const QString& tab : kvlist::RequestTabs(rules_.TabString, rules_.Descending)) RequestTabControl->addTab(tab);
+
+  rules_.OpenMaster(master(), rules_.InitialQuery(), rules_.PacketSize);
+  if (master()->RecordCount() > 0) master()->First();
+  loadDetail();
+  updateCounts();
+}
+
+void Tfrm_zlst::layoutGrid(TQVDBGrid* grid, const QString& view, const QString& titles, const QString& orderBy,
+                           int fixed, const QString& iniName) {
+  layingOut_ = true;
+  const TZlstLayout l = TZlstRules::LayoutGridColumns(view, titles, orderBy);
+  if (grid == Grid_master) masterLayout_ = l;
+  bool firstHidden = false;
+  if (!l.keepColumns) {
+    grid->ClearColumns();
+    for (const TZlstColumn& c : l.columns) grid->AddColumn(c.field, c.title, c.width, c.visible);
+    firstHidden = !l.columns.isEmpty() && !l.columns.first().visible;
+  }
+  grid->SetTitleColor(grid->FixedColor());
+  grid->SetFieldTitleColor(orderBy, kYellow);
+  grid->SetFixedCols(fixed + (firstHidden ? 1 : 0));
+  for (const auto& [field, width] : rules_.SavedWidths(iniName)) {
+    const int col = grid->Model()->ColumnOfField(field);
+    if (col >= 0) grid->setColumnWidth(col, width);
+  }
+  connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this, grid, iniName](int col, int, int width) {
+    if (layingOut_ || !isVisible()) return;
+    rules_.SaveWidth(iniName, grid->FieldOfColumn(col), width);
+  });
+  layingOut_ = false;
+}
+
+// ---- Rows ----------------------------------------------------------------------------
+
+void Tfrm_zlst::loadDetail() {
+  if (!rules_.DetailShown() || !master() || !detail()) return;
+  rules_.LoadDetail(*master(), detail());
+}
+
+void Tfrm_zlst::updateCounts() {
+  if (!master()) return;
+  SetStatusText(1, TZlstRules::RecordCountText(master()->Active() ? master()->RecordCount() : 0, FormLanguage()));
+  Grid_master->setToolTip(TZlstRules::ResultHint(rules_.CurrentFilter, rules_.ExtraCondition));
+}
+
+void Tfrm_zlst::refreshMaster() {
+  rules_.OpenMaster(master(), master()->SqlText(), master()->PacketSize);
+}
+
+void Tfrm_zlst::RefreshButtons() {
+  const bool empty = !master() || !master()->Active() || master()->RecordCount() == 0;
+  buttons_ = TZlstRules::ButtonStates(rules_.Params(), rights_, functions_, empty);
+  for (int i = 0; i < int(TZlstButton::Count); ++i) {
+    QPushButton* b = button(TZlstButton(i));
+    if (!b) continue;
+    b->setEnabled(buttons_[i].enabled);
+    if (!buttons_[i].hint.isEmpty()) b->setToolTip(buttons_[i].hint);
+    if (!buttons_[i].caption.isEmpty()) b->setText(buttons_[i].caption);
+  }
+  updateCounts();
+}
+
+QPushButton* Tfrm_zlst::button(TZlstButton b) const {
+  switch (b) {
+    case TZlstButton::Help: return btn_help;
+    case TZlstButton::New: return btn_new;
+    case TZlstButton::Edit: return btn_edit;
+    case TZlstButton::Del: return btn_del;
+    case TZlstButton::ChgStatus: return btn_chgstatus;
+    case TZlstButton::View: return btn_view;
+    case TZlstButton::Copy: return btn_copy;
+    case TZlstButton::Report: return btn_report;
+    case TZlstButton::F9: return btn_F9;
+    case TZlstButton::F10: return btn_F10;
+    case TZlstButton::F11: return btn_F11;
+    case TZlstButton::F12: return btn_F12;
+    case TZlstButton::AdvanceSearch: return btn_advancesearch;
+    case TZlstButton::Exit: return btn_exit;
+    case TZlstButton::Count: break;
+  }
+  return nullptr;
+}
+
+// ---- Actions -----------------------------------------------------------------------
+
+void Tfrm_zlst::SetLstStatus(TZlstAction a) {
+  if (busy_) return;
+  // Keys count only while the function bar shows.
+  const bool fnKey = a != TZlstAction::Exit && a != TZlstAction::Ok && a != TZlstAction::QuickSearch &&
+                     a != TZlstAction::FocusSearch;
+  if (fnKey && !Panel_function->isVisible() && isVisible()) return;
+  if (!TZlstRules::ActionAllowed(a, buttons_, btn_ok->isVisibleTo(this))) return;
+  runAction(a);
+}
+
+void Tfrm_zlst::runAction(TZlstAction a) {
+  if (a == TZlstAction::Exit) {
+    if (QWidget* f = focusWidget()) f->clearFocus();
+    done(QDialog::Rejected);
+    return;
+  }
+  busy_ = true;
+  Panel_menu->setEnabled(false);
+  Panel_search->setEnabled(false);
+  RunAction([this, a] { doAction(a); });
+  Panel_menu->setEnabled(true);
+  Panel_search->setEnabled(true);
+  busy_ = false;
+  if (result() == QDialog::Accepted && a == TZlstAction::Ok) return;
+  Edit_search->setFocus();
+}
+
+void Tfrm_zlst::doAction(TZlstAction a) {
+  const QString lang = FormLanguage();
+  switch (a) {
+    case TZlstAction::Help:
+      zsub::ShowMsg(rules_.Text("help"), 0, lang);
+      return;
+    case TZlstAction::New:
+    case TZlstAction::Edit:
+    case TZlstAction::Del:
+    case TZlstAction::ChgStatus:
+    case TZlstAction::View:
+    case TZlstAction::Copy:
+      openEntry(rules_.EntryRequest(a, *master()));
+      return;
+    case TZlstAction::Print:
+    case TZlstAction::PrintScreen:
+    case TZlstAction::PrintPrinter:
+    case TZlstAction::PrintFile:
+      throw zsub::UserError(TZlstRules::Texts().Get("no_report", lang).arg(rules_.Params().reportForm));
+    case TZlstAction::F9:
+    case TZlstAction::F10:
+    case TZlstAction::F11:
+    case TZlstAction::F12:
+      functionKey(9 + int(a) - int(TZlstAction::F9));
+      return;
+    case TZlstAction::FocusSearch:
+      Edit_search->setFocus();
+      Edit_search->selectAll();
+      return;
+    case TZlstAction::QuickSearch:
+      quickSearch();
+      return;
+    case TZlstAction::Ok:
+      lookupResult_ = rules_.LookupValue(*master());
+      accept();
+      return;
+    case TZlstAction::Exit:
+    case TZlstAction::None:
+      return;
+  }
+}
+
+void Tfrm_zlst::openEntry(const TZlstEntryRequest& r) {
+  const QString lang = FormLanguage();
+  if (r.program.isEmpty() ||
+      !kvforms::TWindowRegistry::Instance().IsRegistered(TZlstRules::EntryWindowClass(r.program)))
+    throw zsub::UserError(TZlstRules::NoWindowText(r.program, lang));
+  TDtlHandOver h;
+  h.PgmID = rules_.ProgramId();
+  h.DocID = r.program;
+  h.Status = r.mode;
+  h.KeyFieldName = rules_.KeyField;
+  h.KeyValue = r.keyValue;
+  h.LinkFieldName = r.linkField;
+  h.DetailOrderBy = rules_.Params().detailOrderBy;
+  h.Rights = rights_;
+  h.Caption = r.caption;
+  QVariant saved;
+  if (Tfrm_zdtl::Run(h, this, &saved) != 1) return;
+
+  refreshMaster();
+  rules_.Locate(master(), r.keyValue);
+  if (!r.actionName.isEmpty()) SetStatusText(0, TZlstRules::Texts().Get("done", lang).arg(r.actionName));
+  const QString savedKey = saved.toString();
+  if (!savedKey.isEmpty()) {
+    rules_.AddRecentKey(savedKey);
+    ComboLastUpdateKey->clear();
+    ComboLastUpdateKey->addItem(rules_.Text("select_key"));
+    ComboLastUpdateKey->addItems(rules_.RecentKeys);
+  }
+  RefreshButtons();
+  // Printing after a save waits for the report centre; say so instead.
+  if (!rules_.Params().reportForm.isEmpty() && rules_.DocPrintOption != QLatin1String("N") && !savedKey.isEmpty() &&
+      !r.actionName.isEmpty())
+    SetStatusText(0, TZlstRules::Texts().Get("no_report", lang).arg(rules_.Params().reportForm));
+}
+
+void Tfrm_zlst::functionKey(int n) {
+  const TZlstFunctionKey k = rules_.FunctionKey(n, *master());
+  const QString lang = FormLanguage();
+  switch (k.kind) {
+    case TZlstFunctionKey::Nothing:
+      return;
+    case TZlstFunctionKey::Entry:
+      openEntry(k.entry);
+      return;
+    case TZlstFunctionKey::Report:
+      throw zsub::UserError(TZlstRules::Texts().Get("no_report", lang).arg(k.program));
+    case TZlstFunctionKey::Process:
+      throw zsub::UserError(TZlstRules::Texts().Get("no_process", lang).arg(k.program));
+  }
+}
+
+void Tfrm_zlst::quickSearch() {
+  search_->QuickSearch(Edit_search->text(), kvlist::TMatchMode(matchMode()), CheckUpperCase->isChecked(),
+                       FormLanguage());
+  if (master()->RecordCount() > 0) master()->First();
+  RefreshButtons();
+  Edit_search->setFocus();
+  Edit_search->selectAll();
+}
+
+int Tfrm_zlst::matchMode() const {
+  if (match_begin->isChecked()) return int(kvlist::TMatchMode::Begin);
+  if (match_exactly->isChecked()) return int(kvlist::TMatchMode::Exactly);
+  return int(kvlist::TMatchMode::Anywhere);
+}
+
+void Tfrm_zlst::chooseTab(int index) {
+  if (index < 0 || busy_) return;
+  busy_ = true;
+  RunAction([this, index] {
+    const kvlist::TTabResult r =
+        search_->ChooseTab(index, RequestTabControl->tabText(index), CheckUpperCase->isChecked(), FormLanguage());
+    if (!r.status.isEmpty()) SetStatusText(0, r.status);
+    switch (r.outcome) {
+      case kvlist::TTabOutcome::SortToggled:
+        if (RequestTabControl->count() > 2) RequestTabControl->setTabText(2, kvlist::SortTabCaption(rules_.Descending));
+        QMetaObject::invokeMethod(RequestTabControl, [this] { RequestTabControl->setCurrentIndex(0); },
+                                  Qt::QueuedConnection);
+        break;
+      case kvlist::TTabOutcome::MoveFirst:
+        master()->First();
+        break;
+      case kvlist::TTabOutcome::MoveLast:
+        master()->Last();
+        break;
+      case kvlist::TTabOutcome::OpenParameters:
+        throw zsub::UserError(TZlstRules::NoWindowText(QStringLiteral("ZLSTPARM"), FormLanguage()));
+      default:
+        break;
+    }
+    RefreshButtons();
+  });
+  busy_ = false;
+  Edit_search->setFocus();
+}
+
+void Tfrm_zlst::pickRecentKey(int index) {
+  if (index <= 0 || busy_) return;
+  const QString key = ComboLastUpdateKey->itemText(index);
+  RunAction([this, key] {
+    Grid_master->SetFieldTitleColor(rules_.SearchColumn, Grid_master->FixedColor());
+    Grid_master->SetFieldTitleColor(QString(), kYellow);
+    Edit_search->setText(key);
+    search_->SearchRecentKey(key, CheckUpperCase->isChecked(), FormLanguage());
+    if (master()->RecordCount() > 0) master()->First();
+    RefreshButtons();
+  });
+  Edit_search->setFocus();
+}
+
+void Tfrm_zlst::SetLookupSearch(const QString& text) {
+  Edit_search->setText(text);
+  if (!text.isEmpty()) SetLstStatus(TZlstAction::QuickSearch);
+}
+
+// ---- Export ------------------------------------------------------------------------
+
+void Tfrm_zlst::ExportHtml() {
+  if (!master() || !master()->Active() || master()->RecordCount() == 0) {
+    SetStatusText(0, rules_.Text("empty_export"));
+    return;
+  }
+  const TZlstExportTable t = TZlstRules::ExportTable(*master(), masterLayout_, windowTitle());
+  const QString path = rules_.HtmlExportPath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw zsub::UserError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + f.errorString());
+  f.write(TZlstRules::ExportHtml(t).toUtf8());
+  f.close();
+  master()->First();
+  kvexport::OpenFile(path);
+}
+
+void Tfrm_zlst::ExportXlsx(const QString& path) {
+  if (!master() || !master()->Active() || master()->RecordCount() == 0) {
+    SetStatusText(0, rules_.Text("empty_export"));
+    return;
+  }
+  QString error;
+  if (!kvexport::WriteXlsx(TZlstRules::ExportTable(*master(), masterLayout_, windowTitle()), path, &error))
+    throw zsub::UserError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + error);
+  SetStatusText(0, path);
+}
+
+void Tfrm_zlst::exportXlsxClicked() {
+  const QString suggested = QDir(MLglobal().RptTempPath()).filePath(rules_.ProgramId() + QStringLiteral(".xlsx"));
+  const QString path = Chooser() ? Chooser()(suggested)
+                                 : QFileDialog::getSaveFileName(this, QString(), suggested,
+                                                                QStringLiteral("Excel (*.xlsx)"));
+  if (path.isEmpty()) return;
+  ExportXlsx(path);
+}
+
+// ---- Keys and closing -------------------------------------------------------------------
+
+bool Tfrm_zlst::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbl_search && event->type() == QEvent::MouseButtonDblClick) {
+    RunAction([this] { ExportHtml(); });
+    return true;
+  }
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    QWidget* first = focusWidget() ? focusWidget() : this;
+    if (watched == first && static_cast<QWidget*>(watched)->window() == this) {
+      auto* ke = static_cast<QKeyEvent*>(event);
+      const TZlstAction a = TZlstRules::ActionForKey(ke->key(), ke->modifiers(), btn_ok->isVisibleTo(this));
+      if (a != TZlstAction::None) {
+        SetLstStatus(a);
+        return true;
+      }
+    }
+  }
+  return Tfrm_zform::eventFilter(watched, event);
+}
+
+void Tfrm_zlst::reject() {
+  if (busy_) return;
+  Tfrm_zform::reject();
+}
+
+void Tfrm_zlst::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  Tfrm_zform::closeEvent(event);
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+struct TZlstExportTable;
+
+// Writing the rows a list shows to files other programs open.
+namespace kvexport {
+
+// An .xlsx workbook of one sheet: titles in the first row, amounts as
+// numbers with the amount format, quantities with four decimals, integers
+// as numbers, dates and times as dates, text as it stands. False with the
+// reason in `error` when the file could not be written.
+bool WriteXlsx(const TZlstExportTable& table, const QString& path, QString* error = nullptr);
+
+// Opens a file with the system's program for its type. Tests replace it.
+using FileOpener = std::function<bool(const QString& path)>;
+bool OpenFile(const QString& path);
+FileOpener SetFileOpener(FileOpener opener);  // returns the previous one; empty restores the system's
+
+}  // namespace kvexport
