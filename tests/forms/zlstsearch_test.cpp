@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
 #include <functional>
 
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
 #include "forms/zlst_rules.h"
+#include "forms/frm_zlstsearch.h"
 #include "forms/zlstcomp.h"
 #include "forms/zlstsearch_rules.h"
 #include "kvsession.h"
@@ -327,4 +338,76 @@ TEST(ListSearch, RecentKeyAdvancedSearchAndProgramRules) {
     j.search.QuickSearch("apple", TMatchMode::Exactly, true, "E");
     EXPECT_EQ(j.keys(), QStringList({"K07"}));
   }
+}
+
+// ---- The search controls -------------------------------------------------------------
+
+TEST(ListSearchControls, CaptionsAndStartingState) {
+  QWidget host;
+  Tfrm_zlstsearch c(&host);
+  EXPECT_EQ(c.btn_getnextpacket->text(), "<<");
+  EXPECT_EQ(c.btn_getnextpacket->toolTip(), "Get the most current records and get the next batch of records");
+  EXPECT_EQ(c.lbl_packet->text(), "记录 ");
+  EXPECT_EQ(c.lbl_lastupdate->toolTip(), "Last Updated");
+  EXPECT_TRUE(c.spin_packet->isReadOnly());
+  EXPECT_EQ(c.spin_packet->value(), 15);
+  EXPECT_EQ(c.ComboLastUpdateKey->itemText(0), "--- Select the key ---");
+  EXPECT_EQ(c.RequestTabControl->toolTip(), "查询条件设置 (Filter by Selection Match with Begin)");
+  EXPECT_EQ(c.RequestTabControl->tabText(1), "显示所有数据 ( &* )");
+  EXPECT_EQ(c.lbl_search->text(), "查找值: ");
+  EXPECT_EQ(c.lbl_search->toolTip(), "Find (ctrl-F):");
+  EXPECT_EQ(c.GroupMatch->toolTip(), "Anywhere Begin Exactly");
+  EXPECT_EQ(c.rb_anywhere->text() + c.rb_begin->text() + c.rb_exactly->text(), "包含开头等于");
+  EXPECT_EQ(c.Match(), TMatchMode::Anywhere);
+  EXPECT_EQ(c.CheckUpperCase->text(), "查询值为大写:");
+  EXPECT_TRUE(c.UpperCase());
+  EXPECT_EQ(c.btn_quicksearch->text(), "查询");
+  EXPECT_EQ(c.btn_quicksearch->toolTip(), "查询 (Quick Search)");
+  EXPECT_EQ(c.btn_advancesearch->toolTip(), "高级查询 (Advance Search)");
+  EXPECT_FALSE(c.btn_advancesearch->isEnabled());
+}
+
+TEST(ListSearchControls, ReportTheUsersActionsOnly) {
+  QWidget host;
+  Tfrm_zlstsearch c(&host);
+  QList<QPair<int, QString>> tabs;
+  int searches = 0, next = 0;
+  QObject::connect(&c, &Tfrm_zlstsearch::tabChosen, [&](int i, const QString& caption) { tabs.append({i, caption}); });
+  QObject::connect(&c, &Tfrm_zlstsearch::quickSearchRequested, [&] { ++searches; });
+  QObject::connect(&c, &Tfrm_zlstsearch::nextPacketRequested, [&] { ++next; });
+
+  // Set up by the window: not reported.
+  c.SetTabs(RequestTabs("Keep,All,Sort,A,B", true));
+  c.ShowSortDirection(false);
+  c.SelectTab(2);
+  c.SelectTab(0);
+  EXPECT_TRUE(tabs.isEmpty());
+  EXPECT_EQ(c.RequestTabControl->tabText(2), "按所选列排序□");
+
+  c.RequestTabControl->setCurrentIndex(3);
+  ASSERT_EQ(tabs.size(), 1);
+  EXPECT_EQ(tabs[0], qMakePair(3, QString("A")));
+
+  c.Edit_search->setText("abc");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(c.Edit_search, &enter);
+  c.btn_quicksearch->click();
+  EXPECT_EQ(searches, 2);
+  c.btn_getnextpacket->click();
+  EXPECT_EQ(next, 1);
+
+  // A recent key is searched with "等于", then the match choice is back.
+  c.SetMatch(TMatchMode::Begin);
+  c.AddRecentKey("K03");
+  c.AddRecentKey("K03");
+  EXPECT_EQ(c.ComboLastUpdateKey->count(), 2);
+  TMatchMode during = TMatchMode::Anywhere;
+  QObject::connect(&c, &Tfrm_zlstsearch::recentKeyChosen, [&](const QString& key) {
+    EXPECT_EQ(key, "K03");
+    EXPECT_EQ(c.SearchText(), "K03");
+    during = c.Match();
+  });
+  emit c.ComboLastUpdateKey->activated(1);
+  EXPECT_EQ(during, TMatchMode::Exactly);
+  EXPECT_EQ(c.Match(), TMatchMode::Begin);
 }
