@@ -234,7 +234,8 @@ bool Tfrm_zdtl::eventFilter(QObject* watched, QEvent* event) {
         entry_->KeyHandled = false;
         return true;
       }
-      if (key == 0) return true;
+      // Text without a key code (input methods) is the control's.
+      if (key == 0) return ke->key() != 0;
       if (key == Qt::Key_Escape) {
         btn_cancelClick();
         return true;

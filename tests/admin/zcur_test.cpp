@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "CommonPgm/kvui.h"
+#include "admin/frm_zcurdtl.h"
+#include "admin/frm_zcurrate.h"
+#include "forms/frm_zdtl.h"
+#include "forms/zregistry.h"
+#include "kvsession.h"
+
+namespace {
+
+// Records what is shown and answers questions with `answer`.
+struct Ui : kvui::RecordingUi {
+  Ui() {
+    onMessage = [this](const QString& text, int kind) {
+      if (kind == 2) asked << text;
+      else shown << text;
+      return answer;
+    };
+  }
+  int answer = QMessageBox::Yes;
+  QStringList asked, shown;
+};
+
+TDtlHandOver HandOver(Tdostatus status, const QVariant& key = {}, const QString& docId = "ZCURDTL") {
+  TDtlHandOver h;
+  h.PgmID = "ZCURMAS";
+  h.DocID = docId;
+  h.Status = status;
+  h.KeyFieldName = "CURRENCYID";
+  h.KeyValue = key;
+  h.LinkFieldName = "CURRENCYID";
+  h.DetailOrderBy = "REFDATE";
+  h.Caption = "Currency Maintenance - New";
+  return h;
+}
+
+void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+  target->setFocus();
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(target, &press);
+}
+
+// Types as the user does, one key at a time, into the control.
+void Type(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  for (QChar c : text) Press(edit, 0, Qt::NoModifier, QString(c));
+}
+
+// Runs `steps` once the host's modal loop is running, then Execute's result.
+int ExecuteWith(Tfrm_zdtl& host, const std::function<void()>& steps) {
+  QTimer::singleShot(0, &host, [&host, steps] {
+    // The offscreen platform activates nothing by itself.
+    QApplication::setActiveWindow(&host);
+    steps();
+  });
+  // A step that fails must not leave the loop waiting.
+  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
+  return host.Execute();
+}
+
+// An entry window that keeps Esc for itself.
+class KeepEscWindow : public Tfrm_zcurdtl {
+ public:
+  using Tfrm_zcurdtl::Tfrm_zcurdtl;
+  void FormKeyDown(int& key, Qt::KeyboardModifiers) override {
+    if (key == Qt::Key_Escape) {
+      KeyHandled = true;
+      ++escapes;
+    }
+  }
+  int escapes = 0;
+};
+
+}  // namespace
+
+TEST(CurrencyEntryWindow, NewCurrencyTypedAndSavedWithCtrlEnter) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(host.DesignCaption(), "Currency Maintenance - New");
+  EXPECT_EQ(host.btn_ok->text(), "保存");
+  EXPECT_EQ(host.btn_ok->toolTip(), "Ctrl-Enter: 保存并退出( Accept )");
+  EXPECT_EQ(host.btn_cancel->text(), "退出");
+  EXPECT_EQ(host.StatusText(host.LastPanel()), "ZCURDTL");
+  EXPECT_FALSE(w->edt_currency->isReadOnly());
+
+  QString fieldInfo;
+  const int result = ExecuteWith(host, [&] {
+    EXPECT_TRUE(host.btn_ok->isVisible());
+    Type(w->edt_currency, "usd");
+    fieldInfo = host.StatusText(0);
+    Type(w->edt_description, "美元");
+    Press(w->edt_description, Qt::Key_Return, Qt::ControlModifier);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(fieldInfo, "Field Name: CURRENCYID     Size: 3 (Required)");
+  EXPECT_EQ(ui.asked, QStringList{"你确定要保存当前记录吗?"});
+  EXPECT_EQ(host.SavedKeyValue().toString(), "USD");
+  EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='USD'").toString(), "美元");
+}
+
+TEST(CurrencyEntryWindow, RefusedSaveKeepsTheWindowOpen) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+  bool stillOpen = false, buttonsBack = false;
+  const int result = ExecuteWith(host, [&] {
+    Type(w->edt_currency, "CNY");  // exists already
+    host.btn_ok->click();
+    stillOpen = host.isVisible();
+    buttonsBack = host.btn_ok->isEnabled() && host.btn_cancel->isEnabled() && w->isEnabled();
+    ui.answer = QMessageBox::Yes;
+    host.btn_cancel->click();
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(buttonsBack);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(ui.shown, QStringList{"Input Field: 'CurrencyID' value already exists, try again!"});
+  EXPECT_EQ(ui.asked, QStringList({"你确定要保存当前记录吗?", "你确定要取消当前的操作吗?"}));
+}
+
+TEST(CurrencyEntryWindow, ViewHasNoSaveAndEscClosesWithoutAQuestion) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doView, "CNY"));
+  auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+  EXPECT_EQ(w->edt_currency->text(), "CNY");
+  EXPECT_TRUE(w->edt_description->isReadOnly());
+  const int result = ExecuteWith(host, [&] {
+    EXPECT_FALSE(host.btn_ok->isVisible());
+    Press(w->edt_description, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_TRUE(ui.asked.isEmpty());
+}
+
+TEST(CurrencyEntryWindow, EditKeepsTheKeyAndNoToTheCancelQuestionKeepsEditing) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doEdit, "CNY"));
+  auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+  EXPECT_FALSE(w->edt_currency->isEnabled() && !w->edt_currency->isReadOnly());
+  bool openAfterNo = false;
+  const int result = ExecuteWith(host, [&] {
+    Type(w->edt_description, "X");
+    ui.answer = QMessageBox::No;
+    Press(w->edt_description, Qt::Key_Escape);
+    openAfterNo = host.isVisible();
+    ui.answer = QMessageBox::Yes;
+    Press(w->edt_description, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(openAfterNo);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='CNY'").toString(), "人民币 Renminbi");
+}
+
+TEST(CurrencyEntryWindow, DeleteAsksFirst) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('HKD', 'HK')");
+  for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+    ui.answer = answer;
+    Tfrm_zdtl host;
+    host.Prepare(HandOver(Tdostatus::doDel, "HKD"));
+    EXPECT_EQ(host.Execute(), answer == QMessageBox::Yes ? 1 : 2);
+  }
+  EXPECT_EQ(ui.asked, QStringList({"你确定要删除当前记录吗?", "你确定要删除当前记录吗?"}));
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID='HKD'").toInt(), 0);
+}
+
+TEST(CurrencyEntryWindow, MissingEntryWindowIsReported) {
+  KvTestSession s;
+  Ui ui;
+  QVariant saved;
+  EXPECT_EQ(Tfrm_zdtl::Run(HandOver(Tdostatus::doInsert, {}, "NOSUCH"), nullptr, &saved), 2);
+  // A registered window that is no entry window is refused the same way.
+  EXPECT_EQ(Tfrm_zdtl::Run(HandOver(Tdostatus::doInsert, {}, "ZPASS"), nullptr, &saved), 2);
+  EXPECT_EQ(ui.shown, QStringList({"录入窗口 Tfrm_NOSUCH 不存在, 请检查程序参数 CHILDFORM!",
+                                   "录入窗口 Tfrm_ZPASS 不存在, 请检查程序参数 CHILDFORM!"}));
+}
+
+TEST(CurrencyEntryWindow, EntryWindowThatHandlesEscKeepsTheHostOpen) {
+  KvTestSession s;
+  Ui ui;
+  kvforms::RegisterWindowClass<KeepEscWindow>("Tfrm_TESTKEEPESC");
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doEdit, "CNY", "TESTKEEPESC"));
+  auto* w = static_cast<KeepEscWindow*>(host.EntryWindow());
+  bool open = false;
+  const int result = ExecuteWith(host, [&] {
+    Press(w->edt_description, Qt::Key_Escape);
+    open = host.isVisible();
+    host.btn_cancel->click();
+  });
+  kvforms::TWindowRegistry::Instance().Unregister("Tfrm_TESTKEEPESC");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(w->escapes, 1);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(ui.asked, QStringList{"你确定要取消当前的操作吗?"});  // from the button only
+}
+
+TEST(CurrencyRateWindow, StoresTodaysRateAndRefusesWrongOnes) {
+  KvTestSession s;
+  Ui ui;
+  MLglobal().setCompCur("CNY");
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('USD', 'US')");
+  {
+    QPointer<Tfrm_zcurrate> w = new Tfrm_zcurrate;
+    w->SetupForm();
+    EXPECT_EQ(w->ShowRequested, "N");
+    EXPECT_EQ(ui.shown, QStringList{"No Currency is selected, exit."});
+    delete w.data();
+  }
+  const struct {
+    const char* currency;
+    const char* rate;
+    const char* refusal;  // null: stored
+  } cases[] = {
+      {"CNY", "1.5", "Original Currency Rate must be 1!"},
+      {"USD", "7,2", "汇率必须是数字!"},
+      {"USD", "1e999", "汇率必须是数字!"},
+      {"CNY", "1", nullptr},
+      {"USD", "7.25", nullptr},
+  };
+  for (const auto& c : cases) {
+    ui.shown.clear();
+    QPointer<Tfrm_zcurrate> w = new Tfrm_zcurrate;
+    w->ProcessKey = c.currency;
+    w->SetupForm();
+    EXPECT_EQ(w->ShowRequested, "Y");
+    EXPECT_EQ(w->edt_currency->text(), c.currency);
+    w->edt_rate->setText(c.rate);
+    const bool ok = w->RunAction([&] { w->btn_okClick(); });
+    EXPECT_EQ(ok, c.refusal == nullptr) << c.currency << " " << c.rate;
+    if (c.refusal) {
+      EXPECT_EQ(ui.shown, QStringList{c.refusal});
+      EXPECT_EQ(w->RefreshList, "N");
+    } else {
+      EXPECT_EQ(w->RefreshList, "Y");
+    }
+    delete w.data();
+  }
+  const auto rates = s.rows("select CURRENCYID, REFDATE, RATE from ML_RATE order by CURRENCYID");
+  ASSERT_EQ(rates.size(), 2);
+  EXPECT_EQ(rates[0][0].toString(), "CNY");
+  EXPECT_EQ(rates[0][1].toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  EXPECT_DOUBLE_EQ(rates[1][2].toDouble(), 7.25);
+}
