@@ -1,6 +1,8 @@
 #include "forms/frm_zdtlmas.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -40,6 +42,8 @@ void Tfrm_zdtlmas::ApplyReadOnly() {
     for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>()) e->setReadOnly(true);
     for (QAbstractSpinBox* e : findChildren<QAbstractSpinBox*>()) e->setReadOnly(true);
     for (QComboBox* c : findChildren<QComboBox*>()) c->setEnabled(false);
+    for (QCheckBox* c : findChildren<QCheckBox*>()) c->setEnabled(false);
+    for (QRadioButton* c : findChildren<QRadioButton*>()) c->setEnabled(false);
     return;
   }
   TDtlMasRules& rules = Rules();
