@@ -27,6 +27,7 @@
 #include "forms/kvexport.h"
 #include "forms/qvdbgrid.h"
 #include "forms/zlstcomp.h"
+#include "forms/frm_zlstsearch.h"
 #include "forms/zlstsearch_rules.h"
 #include "forms/zregistry.h"
 
@@ -94,27 +95,10 @@ void Tfrm_zlst::buildControls() {
   auto* menu = new QHBoxLayout(Panel_menu);
   menu->setContentsMargins(0, 0, 0, 0);
 
-  Panel_packet = new QWidget(Panel_menu);
-  Panel_packet->setObjectName(QStringLiteral("Panel_packet"));
-  auto* packet = new QHBoxLayout(Panel_packet);
-  packet->setContentsMargins(0, 0, 0, 0);
-  btn_getnextpacket = NewButton(Panel_packet, "btn_getnextpacket", packet);
-  auto* lblRecord = new QLabel(Panel_packet);
-  lblRecord->setObjectName(QStringLiteral("lbl_record"));
-  packet->addWidget(lblRecord);
-  spin_packet = new QSpinBox(Panel_packet);
-  spin_packet->setObjectName(QStringLiteral("spin_packet"));
-  spin_packet->setReadOnly(true);
-  spin_packet->setRange(0, 1000000);
-  spin_packet->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  packet->addWidget(spin_packet);
-  auto* lblLast = new QLabel(Panel_packet);
-  lblLast->setObjectName(QStringLiteral("lbl_lastupdate"));
-  packet->addWidget(lblLast);
-  ComboLastUpdateKey = new QComboBox(Panel_packet);
-  ComboLastUpdateKey->setObjectName(QStringLiteral("ComboLastUpdateKey"));
-  ComboLastUpdateKey->setMinimumWidth(110);
-  packet->addWidget(ComboLastUpdateKey);
+  // The search controls come as panels this window places.
+  searchBar_ = new Tfrm_zlstsearch(this);
+  Panel_packet = searchBar_->Panel_packet;
+  Panel_packet->setParent(Panel_menu);
   menu->addWidget(Panel_packet);
 
   Panel_function = new QWidget(Panel_menu);
@@ -147,8 +131,8 @@ void Tfrm_zlst::buildControls() {
   menu->addWidget(Panel_ok);
   v->addWidget(Panel_menu);
 
-  RequestTabControl = new QTabBar(area);
-  RequestTabControl->setObjectName(QStringLiteral("RequestTabControl"));
+  RequestTabControl = searchBar_->RequestTabControl;
+  RequestTabControl->setParent(area);
   RequestTabControl->setFocusPolicy(Qt::NoFocus);
   v->addWidget(RequestTabControl);
 
@@ -163,45 +147,18 @@ void Tfrm_zlst::buildControls() {
   split->setStretchFactor(1, 2);
   v->addWidget(split, 1);
 
-  Panel_search = new QWidget(area);
-  Panel_search->setObjectName(QStringLiteral("Panel_search"));
-  auto* s = new QHBoxLayout(Panel_search);
-  s->setContentsMargins(0, 0, 0, 0);
-  lbl_search = new QLabel(Panel_search);
-  lbl_search->setObjectName(QStringLiteral("lbl_search"));
-  lbl_search->installEventFilter(this);
-  s->addWidget(lbl_search);
-  Edit_search = new QLineEdit(Panel_search);
-  Edit_search->setObjectName(QStringLiteral("Edit_search"));
-  s->addWidget(Edit_search, 1);
-  auto* group = new QWidget(Panel_search);
-  group->setObjectName(QStringLiteral("GroupMatch"));
-  auto* g = new QHBoxLayout(group);
-  g->setContentsMargins(0, 0, 0, 0);
-  match_anywhere = new QRadioButton(group);
-  match_anywhere->setObjectName(QStringLiteral("match_anywhere"));
-  match_begin = new QRadioButton(group);
-  match_begin->setObjectName(QStringLiteral("match_begin"));
-  match_exactly = new QRadioButton(group);
-  match_exactly->setObjectName(QStringLiteral("match_exactly"));
-  for (QRadioButton* r : {match_anywhere, match_begin, match_exactly}) {
-    g->addWidget(r);
-    connect(r, &QRadioButton::clicked, Edit_search, [this] { Edit_search->setFocus(); });
-  }
-  s->addWidget(group);
-  auto* lblMatch = new QLabel(Panel_search);
-  lblMatch->setObjectName(QStringLiteral("lbl_match"));
-  s->addWidget(lblMatch);
-  CheckUpperCase = new QCheckBox(Panel_search);
-  CheckUpperCase->setObjectName(QStringLiteral("CheckUpperCase"));
-  CheckUpperCase->setLayoutDirection(Qt::RightToLeft);
-  CheckUpperCase->setChecked(true);
-  connect(CheckUpperCase, &QCheckBox::clicked, Edit_search, [this] { Edit_search->setFocus(); });
-  s->addWidget(CheckUpperCase);
-  btn_quicksearch = NewButton(Panel_search, "btn_quicksearch", s);
-  btn_advancesearch = NewButton(Panel_search, "btn_advancesearch", s);
-  btn_advancesearch->setText(QStringLiteral("..."));
-  btn_export = NewButton(Panel_search, "btn_export", s);
+  Panel_search = searchBar_->Panel_search;
+  Panel_search->setParent(area);
+  Edit_search = searchBar_->Edit_search;
+  CheckUpperCase = searchBar_->CheckUpperCase;
+  btn_quicksearch = searchBar_->btn_quicksearch;
+  btn_advancesearch = searchBar_->btn_advancesearch;
+  btn_getnextpacket = searchBar_->btn_getnextpacket;
+  btn_export = new QPushButton(Panel_search);
+  btn_export->setObjectName(QStringLiteral("btn_export"));
+  btn_export->setAutoDefault(false);
+  btn_export->setFocusPolicy(Qt::NoFocus);
+  Panel_search->layout()->addWidget(btn_export);
   v->addWidget(Panel_search);
 
   // Status bar: 400, 180, 90, 110.
@@ -221,8 +178,8 @@ void Tfrm_zlst::buildControls() {
     connect(b, &QPushButton::clicked, this, [this, a] { SetLstStatus(a); });
   }
   connect(btn_ok, &QPushButton::clicked, this, [this] { SetLstStatus(TZlstAction::Ok); });
-  connect(btn_quicksearch, &QPushButton::clicked, this, [this] { SetLstStatus(TZlstAction::QuickSearch); });
-  connect(btn_getnextpacket, &QPushButton::clicked, this, [this] {
+  connect(searchBar_, &Tfrm_zlstsearch::quickSearchRequested, this, [this] { SetLstStatus(TZlstAction::QuickSearch); });
+  connect(searchBar_, &Tfrm_zlstsearch::nextPacketRequested, this, [this] {
     RunAction([this] {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       struct Restore {
@@ -233,7 +190,7 @@ void Tfrm_zlst::buildControls() {
       Edit_search->setFocus();
     });
   });
-  connect(btn_advancesearch, &QPushButton::clicked, this, [this] {
+  connect(searchBar_, &Tfrm_zlstsearch::advancedSearchRequested, this, [this] {
     RunAction([this] {
       const QString program = rules_.Params().searchForm;
       const QString cls = TZlstRules::EntryWindowClass(program);
@@ -246,8 +203,9 @@ void Tfrm_zlst::buildControls() {
     });
   });
   connect(btn_export, &QPushButton::clicked, this, [this] { RunAction([this] { exportXlsxClicked(); }); });
-  connect(RequestTabControl, &QTabBar::tabBarClicked, this, [this](int i) { chooseTab(i); });
-  connect(ComboLastUpdateKey, qOverload<int>(&QComboBox::activated), this, [this](int i) { pickRecentKey(i); });
+  connect(searchBar_, &Tfrm_zlstsearch::tabChosen, this, [this](int i, const QString&) { chooseTab(i); });
+  connect(searchBar_, &Tfrm_zlstsearch::recentKeyChosen, this, [this](const QString& key) { pickRecentKey(key); });
+  connect(searchBar_, &Tfrm_zlstsearch::searchLabelDoubleClicked, this, [this] { RunAction([this] { ExportHtml(); }); });
   connect(Grid_master, &QAbstractItemView::doubleClicked, this, [this] {
     if (rules_.LookupMode())
       SetLstStatus(TZlstAction::Ok);
@@ -270,8 +228,6 @@ void Tfrm_zlst::ApplyTexts() {
       const QString text = t.Get(name.constData(), lang);
       if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(text);
       else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-      else if (auto* r = qobject_cast<QRadioButton*>(w)) r->setText(text);
-      else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setText(text);
     }
     const QByteArray hint = name + ".hint";
     if (t.Has(hint.constData())) w->setToolTip(t.Get(hint.constData(), lang));
@@ -281,9 +237,6 @@ void Tfrm_zlst::ApplyTexts() {
   btn_F11->setText(QStringLiteral("F11"));
   btn_F12->setText(QStringLiteral("F12"));
   btn_export->setText(QStringLiteral("Excel"));
-  RequestTabControl->setToolTip(t.Get("tabs.hint", lang));
-  for (QRadioButton* r : {match_anywhere, match_begin, match_exactly}) r->setToolTip(t.Get("match.hint", lang));
-  if (ComboLastUpdateKey->count() == 0) ComboLastUpdateKey->addItem(t.Get("select_key", lang));
   if (!buttons_.isEmpty()) RefreshButtons();
 }
 
@@ -309,16 +262,15 @@ void Tfrm_zlst::setupList() {
   connect(master(), &TdbOClientDataset::RowRemoved, this, [this] { updateCounts(); });
   if (detail()) connect(detail(), &TdbOClientDataset::DataReset, this, [this] { updateCounts(); });
 
-  spin_packet->setValue(rules_.PacketSize);
-  ComboLastUpdateKey->setCurrentIndex(0);
+  searchBar_->SetPacketSize(rules_.PacketSize);
+  searchBar_->ComboLastUpdateKey->setCurrentIndex(0);
   const bool lookup = rules_.LookupMode();
   Panel_packet->setVisible(!lookup);
   btn_ok->setVisible(lookup);
-  (lookup ? match_begin : match_anywhere)->setChecked(true);
+  searchBar_->SetMatch(lookup ? kvlist::TMatchMode::Begin : kvlist::TMatchMode::Anywhere);
   if (p.childForm.compare(QLatin1String("RECEIVER"), Qt::CaseInsensitive) == 0) CheckUpperCase->setChecked(false);
 
-  while (RequestTabControl->count() > 0) RequestTabControl->removeTab(0);
-  for (const QString& tab : kvlist::RequestTabs(rules_.TabString, rules_.Descending)) RequestTabControl->addTab(tab);
+  searchBar_->SetTabs(kvlist::RequestTabs(rules_.TabString, rules_.Descending));
 
   rules_.OpenMaster(master(), rules_.InitialQuery(), rules_.PacketSize);
   if (master()->RecordCount() > 0) master()->First();
@@ -497,9 +449,7 @@ void Tfrm_zlst::openEntry(const TZlstEntryRequest& r) {
   const QString savedKey = saved.toString();
   if (!savedKey.isEmpty()) {
     rules_.AddRecentKey(savedKey);
-    ComboLastUpdateKey->clear();
-    ComboLastUpdateKey->addItem(rules_.Text("select_key"));
-    ComboLastUpdateKey->addItems(rules_.RecentKeys);
+    searchBar_->AddRecentKey(savedKey);
   }
   RefreshButtons();
   // Printing after a save waits for the report centre; say so instead.
@@ -525,18 +475,11 @@ void Tfrm_zlst::functionKey(int n) {
 }
 
 void Tfrm_zlst::quickSearch() {
-  search_->QuickSearch(Edit_search->text(), kvlist::TMatchMode(matchMode()), CheckUpperCase->isChecked(),
-                       FormLanguage());
+  search_->QuickSearch(searchBar_->SearchText(), searchBar_->Match(), searchBar_->UpperCase(), FormLanguage());
   if (master()->RecordCount() > 0) master()->First();
   RefreshButtons();
   Edit_search->setFocus();
   Edit_search->selectAll();
-}
-
-int Tfrm_zlst::matchMode() const {
-  if (match_begin->isChecked()) return int(kvlist::TMatchMode::Begin);
-  if (match_exactly->isChecked()) return int(kvlist::TMatchMode::Exactly);
-  return int(kvlist::TMatchMode::Anywhere);
 }
 
 void Tfrm_zlst::chooseTab(int index) {
@@ -548,9 +491,8 @@ void Tfrm_zlst::chooseTab(int index) {
     if (!r.status.isEmpty()) SetStatusText(0, r.status);
     switch (r.outcome) {
       case kvlist::TTabOutcome::SortToggled:
-        if (RequestTabControl->count() > 2) RequestTabControl->setTabText(2, kvlist::SortTabCaption(rules_.Descending));
-        QMetaObject::invokeMethod(RequestTabControl, [this] { RequestTabControl->setCurrentIndex(0); },
-                                  Qt::QueuedConnection);
+        searchBar_->ShowSortDirection(rules_.Descending);
+        searchBar_->SelectTab(0);
         break;
       case kvlist::TTabOutcome::MoveFirst:
         master()->First();
@@ -569,13 +511,11 @@ void Tfrm_zlst::chooseTab(int index) {
   Edit_search->setFocus();
 }
 
-void Tfrm_zlst::pickRecentKey(int index) {
-  if (index <= 0 || busy_) return;
-  const QString key = ComboLastUpdateKey->itemText(index);
+void Tfrm_zlst::pickRecentKey(const QString& key) {
+  if (busy_) return;
   RunAction([this, key] {
     Grid_master->SetFieldTitleColor(rules_.SearchColumn, Grid_master->FixedColor());
     Grid_master->SetFieldTitleColor(QString(), kYellow);
-    Edit_search->setText(key);
     search_->SearchRecentKey(key, CheckUpperCase->isChecked(), FormLanguage());
     if (master()->RecordCount() > 0) master()->First();
     RefreshButtons();
@@ -584,7 +524,7 @@ void Tfrm_zlst::pickRecentKey(int index) {
 }
 
 void Tfrm_zlst::SetLookupSearch(const QString& text) {
-  Edit_search->setText(text);
+  searchBar_->SetSearchText(text);
   if (!text.isEmpty()) SetLstStatus(TZlstAction::QuickSearch);
 }
 
@@ -630,10 +570,6 @@ void Tfrm_zlst::exportXlsxClicked() {
 // ---- Keys and closing -------------------------------------------------------------------
 
 bool Tfrm_zlst::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lbl_search && event->type() == QEvent::MouseButtonDblClick) {
-    RunAction([this] { ExportHtml(); });
-    return true;
-  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     QWidget* first = focusWidget() ? focusWidget() : this;
     if (watched == first && static_cast<QWidget*>(watched)->window() == this) {

@@ -18,6 +18,7 @@ class QSpinBox;
 class QTabBar;
 class QWidget;
 class TQVDBGrid;
+class Tfrm_zlstsearch;
 class Tfrm_zlstcomp;
 class TdbOClientDataset;
 namespace kvlist {
@@ -61,21 +62,20 @@ class Tfrm_zlst : public Tfrm_zform {
   static PathChooser SetXlsxPathChooser(PathChooser chooser);
 
   // Controls, named as the system names them.
+  // The packet panel, request tabs and search bar are the search controls'
+  // (SearchBar()); the pointers below name the ones the window uses itself.
   QWidget *Panel_menu = nullptr, *Panel_packet = nullptr, *Panel_function = nullptr, *Panel_ok = nullptr,
           *Panel_search = nullptr;
   QPushButton* btn_getnextpacket = nullptr;
-  QSpinBox* spin_packet = nullptr;
-  QComboBox* ComboLastUpdateKey = nullptr;
   QPushButton *btn_help = nullptr, *btn_new = nullptr, *btn_edit = nullptr, *btn_del = nullptr,
               *btn_chgstatus = nullptr, *btn_view = nullptr, *btn_copy = nullptr, *btn_report = nullptr,
               *btn_F9 = nullptr, *btn_F10 = nullptr, *btn_F11 = nullptr, *btn_F12 = nullptr, *btn_ok = nullptr,
               *btn_exit = nullptr, *btn_quicksearch = nullptr, *btn_advancesearch = nullptr, *btn_export = nullptr;
   QTabBar* RequestTabControl = nullptr;
   TQVDBGrid *Grid_master = nullptr, *Grid_detail = nullptr;
-  QLabel* lbl_search = nullptr;
   QLineEdit* Edit_search = nullptr;
-  QRadioButton *match_anywhere = nullptr, *match_begin = nullptr, *match_exactly = nullptr;
   QCheckBox* CheckUpperCase = nullptr;
+  Tfrm_zlstsearch* SearchBar() const { return searchBar_; }
 
   void ApplyTexts() override;
 
@@ -98,13 +98,13 @@ class Tfrm_zlst : public Tfrm_zform {
   void loadDetail();
   void chooseTab(int index);
   void quickSearch();
-  void pickRecentKey(int index);
+  void pickRecentKey(const QString& key);
   void exportXlsxClicked();
   QPushButton* button(TZlstButton b) const;
-  int matchMode() const;
   TdbOClientDataset* master() const;
   TdbOClientDataset* detail() const;
 
+  Tfrm_zlstsearch* searchBar_ = nullptr;
   TZlstRules rules_;
   std::unique_ptr<kvlist::TLstSearchRules> search_;
   QPointer<TdbOClientDataset> master_, detail_;

@@ -314,3 +314,192 @@ TEST(ListRulesServer, SetupErrors) {
   c.Pgm->LstFormPgmID = "NOPARMS";
   EXPECT_EQ(ErrorOf([&] { r.Setup(c); }), "Parameter: FORMCAPTION setup Error.");
 }
+
+// ---- The window, driven through the real server ---------------------------------------
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "CommonPgm/zsub_ui.h"
+#include "forms/frm_zlst.h"
+#include "forms/frm_zlstsearch.h"
+#include "forms/kvexport.h"
+#include "forms/qvdbgrid.h"
+#include "forms_support.h"
+
+namespace {
+struct Boxes {
+  QStringList texts;
+  zsub::ScopedShowMsgHook hook{[this](const QString& t, int) {
+    texts << t;
+    return int(QMessageBox::Yes);
+  }};
+};
+
+void ListParams(KvTestSession& s) {
+  MakeTables(s);
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "测试列表"}, {"MASTERTABLE", "LT_MAS"}, {"MASTERORDERBY", "KEYNO"},
+                      {"MASTERVIEWCOL", "KEYNO:70,ITEMNO,DESCRIPTION,AMT"}, {"MASTERGRIDCOL", "编号,NODISPLAY,描述,金额"},
+                      {"DETAILTABLE", "LT_DET"}, {"DETAILORDERBY", "LINENO"}, {"LINKFIELD", "ITEMNO"},
+                      {"CHILDFORM", "LTNOWINDOW"}})
+    Param(s, "LTLIST", k, v);
+  s.global().setPgmFunkey("YYYYYYYYNNNN");
+  s.global().setPgmFunList("");
+}
+
+void Search(Tfrm_zlst& w, const QString& text) {
+  w.Edit_search->setFocus();
+  w.Edit_search->setText(text);
+  PressKey(&w, Qt::Key_Return);
+}
+}  // namespace
+
+TEST(ListWindow, OpensEmptySearchesByRightsAndShowsDetail) {
+  KvTestSession s;
+  ListParams(s);
+  ListFixture f(s, "LTLIST");
+  Tfrm_zlst w(&f.comp);
+  w.show();
+  EXPECT_TRUE(w.windowTitle().contains("测试列表"));
+  EXPECT_EQ(w.StatusText(1), "0 条记录");
+  EXPECT_EQ(w.StatusText(w.LastPanel()), "LTLIST");
+  EXPECT_TRUE(w.btn_new->isEnabled());
+  EXPECT_FALSE(w.btn_edit->isEnabled());
+  EXPECT_FALSE(w.btn_ok->isVisible());
+  // Grid layout: titles, a hidden column, a width.
+  KvDatasetModel* m = w.Grid_master->Model();
+  ASSERT_EQ(m->columnCount(), 4);
+  EXPECT_EQ(m->Title(0), "编号");
+  EXPECT_TRUE(w.Grid_master->isColumnHidden(1));
+  EXPECT_EQ(w.Grid_master->columnWidth(0), 70);
+
+  // What the user types never changes the statement: quotes, % and Chinese,
+  // here on the description (its title clicked).
+  emit w.Grid_master->horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(w.Rules().SearchColumn, "DESCRIPTION");
+  for (auto [text, rows] : {std::pair{"'; drop table LT_MAS --", 0}, {"50%", 1}, {"苹果", 1}, {"_", 0}, {"", 0}}) {
+    Boxes boxes;
+    Search(w, text);
+    EXPECT_EQ(s.zdm().cds_MasterList->RecordCount(), rows) << text;
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+  }
+  EXPECT_EQ(s.scalar("select count(*) from LT_MAS").toInt(), 3);
+
+  emit w.Grid_master->horizontalHeader()->sectionClicked(0);
+  Search(w, "k");  // containing, upper-cased: every row
+  EXPECT_EQ(s.zdm().cds_MasterList->RecordCount(), 3);
+  EXPECT_EQ(w.StatusText(1), "3 条记录");
+  EXPECT_TRUE(w.btn_edit->isEnabled());
+  EXPECT_FALSE(w.btn_F9->isEnabled());
+  EXPECT_TRUE(w.Grid_master->toolTip().startsWith("Query Result: KEYNO containing 'K'"));
+  // The detail follows the master's row.
+  EXPECT_EQ(s.zdm().cds_DetailList->RecordCount(), 2);
+  s.zdm().cds_MasterList->SetRecNo(1);
+  QApplication::processEvents();
+  EXPECT_EQ(s.zdm().cds_DetailList->RecordCount(), 1);
+
+  // An entry program without a registered window says so.
+  Boxes boxes;
+  PressKey(&w, Qt::Key_F3);
+  ASSERT_EQ(boxes.texts.size(), 1);
+  EXPECT_TRUE(boxes.texts[0].contains("LTNOWINDOW") && boxes.texts[0].contains("Tfrm_LTNOWINDOW"))
+      << boxes.texts[0].toStdString();
+  EXPECT_FALSE(w.ActionBusy());
+  EXPECT_TRUE(w.Panel_menu->isEnabled());
+  // F9 without its right does nothing.
+  PressKey(&w, Qt::Key_F9);
+  EXPECT_EQ(boxes.texts.size(), 1);
+  w.hide();
+}
+
+TEST(ListWindow, ExportsTheShownRowsAndKeepsDraggedWidths) {
+  KvTestSession s;
+  ListParams(s);
+  ListFixture f(s, "LTLIST");
+  Tfrm_zlst w(&f.comp);
+  w.show();
+  QStringList opened;
+  kvexport::SetFileOpener([&](const QString& p) {
+    opened << p;
+    return true;
+  });
+  w.ExportHtml();  // empty list: nothing
+  EXPECT_EQ(w.StatusText(0), "Dataset is empty, no print out");
+  EXPECT_TRUE(opened.isEmpty());
+
+  Search(w, "K");
+  w.ExportHtml();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], QDir(s.workFolder()).filePath("temp.html"));
+  QFile html(opened[0]);
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(html.readAll());
+  EXPECT_TRUE(text.contains("苹果 apple") && text.contains("<th>描述</th>") && text.contains("12.50"));
+  EXPECT_FALSE(text.contains("A1"));  // the hidden column stays out
+  kvexport::SetFileOpener({});
+
+  const QString xlsx = QDir(s.workFolder()).filePath("list.xlsx");
+  Tfrm_zlst::SetXlsxPathChooser([&](const QString&) { return xlsx; });
+  w.btn_export->click();
+  Tfrm_zlst::SetXlsxPathChooser({});
+  QFile book(xlsx);
+  ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(book.read(2) == "PK");
+
+  // A width the user drags is kept for the program.
+  w.Grid_master->horizontalHeader()->resizeSection(2, 133);
+  TZlstRules r(KvContext::Framework());
+  r.Setup(f.comp);
+  const auto widths = r.SavedWidths("Master");
+  ASSERT_EQ(widths.size(), 1);
+  EXPECT_EQ(widths[0], qMakePair(QString("DESCRIPTION"), 133));
+  w.hide();
+  Tfrm_zlst again(&f.comp);
+  EXPECT_EQ(again.Grid_master->columnWidth(2), 133);
+}
+
+TEST(ListWindow, LookupModePicksTheRowsValue) {
+  KvTestSession s;
+  ListParams(s);
+  ListFixture f(s, "LTLIST");
+  f.comp.LookupMode = true;
+  f.comp.LookupField = "KEYNO";
+  f.comp.LookupResultField = "DESCRIPTION";
+  Tfrm_zlst w(&f.comp);
+  w.show();
+  EXPECT_TRUE(w.btn_ok->isVisible());
+  EXPECT_FALSE(w.Panel_packet->isVisible());
+  w.SetLookupSearch("k2");  // begins with, upper-cased
+  EXPECT_EQ(s.zdm().cds_MasterList->RecordCount(), 1);
+  PressKey(&w, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(w.result(), int(QDialog::Accepted));
+  EXPECT_EQ(w.GetLookupResult(), "pear");
+}
+
+TEST(ListWindow, SetupErrorsAbortTheWindow) {
+  KvTestSession s;
+  MakeTables(s);
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "L"}, {"MASTERTABLE", "LT_MAS"}, {"MASTERORDERBY", "KEYNO"},
+                      {"MASTERVIEWCOL", "KEYNO,ITEMNO"}, {"MASTERGRIDCOL", "A,B,C"}})
+    Param(s, "LTBAD", k, v);
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "L"}, {"MASTERTABLE", "NO_SUCH_TABLE"}, {"MASTERORDERBY", "KEYNO"}})
+    Param(s, "LTMISSING", k, v);
+  ListFixture f(s, "LTBAD");
+  EXPECT_EQ(ErrorOf([&] { Tfrm_zlst w(&f.comp); }),
+            "No. of string parameter not matched: KEYNO,ITEMNO (2) <>A,B,C (3)");
+  // A table the database does not have: the server's message, no window.
+  ListFixture g(s, "LTMISSING");
+  Boxes boxes;
+  bool failed = false;
+  try {
+    Tfrm_zlst w(&g.comp);
+  } catch (const zsub::Abort&) {
+    failed = true;
+  } catch (const zsub::UserError&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+}
