@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTextEdit>
 
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "admin/zcurdtl_rules.h"
 #include "data/client/dbclient.h"
+#include "forms/frm_zdtlmas.h"
 #include "forms/zdtl_rules.h"
 #include "kvsession.h"
 
@@ -292,4 +296,77 @@ TEST(EntryRules, UserLevelHierarchy) {
     }
   }
   MLglobal().setUserLevelHierarchy(false);
+}
+
+namespace {
+// An entry window with a document number and its prefix list.
+class LogWindow : public Tfrm_zdtlmas {
+ public:
+  LogWindow() {
+    number = new QLineEdit(this);
+    prefix = new QComboBox(this);
+    memo = new QTextEdit(this);
+  }
+  TDtlMasRules& Rules() override { return rules; }
+  void Prepare_screen() override { SetupDocPrefix(number, prefix, rules.Master(), "PREFIXID"); }
+  LogRules rules;
+  QLineEdit* number;
+  QComboBox* prefix;
+  QTextEdit* memo;
+};
+}  // namespace
+
+TEST(EntryWindowServices, DocumentPrefixesAndRemarkMemo) {
+  KvTestSession s;
+  YesUi ui;
+  s.exec("insert into ML_DOC (DOCID, TYPEID, PREFIXID, PREFIXID2, PREFIXID3, SYSTEMGENERATE, CHECKPERIOD) "
+         "values ('TESTLOG', 'T', 'AA', NULL, 'CC', 'Y', 'N')");
+  s.exec("insert into ML_SYSLOG (KEYNO, PREFIXID, STATUS) values ('L1', 'CC', 'O')");
+  const struct {
+    Tdostatus action;
+    QVariant key;
+    QStringList items;  // empty: the list is hidden
+    const char* prefix;
+  } cases[] = {
+      {Tdostatus::doInsert, {}, {"AA", "CC"}, "AA"},
+      {Tdostatus::doCopy, "L1", {"AA", "CC"}, "CC"},  // the copied prefix stays chosen
+      {Tdostatus::doEdit, "L1", {}, "CC"},
+  };
+  for (const auto& c : cases) {
+    LogWindow w;
+    w.rules.Prepare(HandOver(c.action, "TESTLOG", "KEYNO", c.key));
+    w.Prepare_screen();
+    QStringList items;
+    for (int i = 0; i < w.prefix->count(); ++i) items << w.prefix->itemText(i);
+    if (c.items.isEmpty()) {
+      EXPECT_TRUE(w.prefix->isHidden());
+    } else {
+      EXPECT_EQ(items, c.items);
+      EXPECT_EQ(w.prefix->currentText(), c.prefix);
+      w.prefix->setCurrentIndex(1);
+      EXPECT_EQ(w.rules.Master()->AsString("PREFIXID"), "CC");
+    }
+    EXPECT_EQ(w.rules.Master()->AsString("PREFIXID"), "CC");  // picked, or kept while editing
+    EXPECT_TRUE(w.number->isReadOnly());  // the system numbers it, or the row exists
+  }
+
+  s.exec("insert into ML_REMARK2 (REMARKID, CONTENTWIDTH, REMARKCONTENT, REMARKFONTNAME, REMARKFONTSIZE) "
+         "values ('R1', 300, 'line 1' || ascii_char(10) || '第二行', 'Serif', 14)");
+  LogRules rules;
+  const struct {
+    int width, expected;
+  } widths[] = {{200, 220}, {640, 320}, {0, 320}};
+  for (const auto& c : widths) {
+    const auto memo = rules.ReadRemarkMemo("R1", c.width);
+    EXPECT_EQ(memo.width, c.expected) << c.width;
+    EXPECT_EQ(memo.text, "line 1\n第二行");
+    EXPECT_EQ(memo.fontName, "Serif");
+  }
+  LogWindow w;
+  w.DisplayRemarkMemo(w.memo, "R1", 200);
+  EXPECT_EQ(w.memo->toPlainText(), "line 1\n第二行");
+  EXPECT_EQ(w.memo->width(), 220);
+  w.DisplayRemarkMemo(w.memo, "", 200);
+  EXPECT_TRUE(w.memo->toPlainText().isEmpty());
+  EXPECT_TRUE(rules.ReadRemarkMemo("O'NO", 0).text.isEmpty());
 }
