@@ -158,19 +158,23 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void PrintSummary(const std::map<std::string, double>& t, int largeRows) {
-  auto ms = [&](const char* name) {
+  auto ms = [&](const std::string& name) {
     const auto it = t.find(name);
     return it == t.end() ? -1.0 : it->second * 1e3;
   };
-  const double openL = ms("OpenList_Large"), openS = ms("OpenList_Small");
-  const double findL = ms("PrefixSearch_Large"), findS = ms("PrefixSearch_Small");
+  auto line = [&](const char* what, const std::string& name, double aim) {
+    const double large = ms(name + "_Large"), small = ms(name + "_Small");
+    if (large <= 0 || small <= 0) return;
+    std::printf("  %-38s %d rows %9.2f ms, %d rows %7.2f ms, ratio %6.2fx", what, largeRows, large, kSmallRows, small,
+                large / small);
+    if (aim > 0) std::printf(" (aim under %.1fx: %s)", aim, large / small <= aim ? "met" : "MISSED");
+    std::printf("\n");
+  };
   std::printf("\nSummary (fastest repetition of each)\n");
-  if (openL > 0 && openS > 0)
-    std::printf("  open list, first packet: %d rows %.2f ms, %d rows %.2f ms, ratio %.2fx (aim under 1.2x: %s)\n",
-                largeRows, openL, kSmallRows, openS, openL / openS, openL / openS <= 1.2 ? "met" : "MISSED");
-  if (findL > 0 && findS > 0)
-    std::printf("  prefix quick search on KEYNO: %d rows %.2f ms, %d rows %.2f ms, ratio %.2fx\n", largeRows, findL,
-                kSmallRows, findS, findL / findS);
+  line("open list and show its first packet", "OpenList", 1.2);
+  line("  of which the opening query (\"1=2\")", "OpeningQuery", 0);
+  line("  of which the first packet (\"<<\")", "FirstPacket", 1.2);
+  line("prefix quick search on KEYNO", "PrefixSearch", 0);
 }
 
 }  // namespace
