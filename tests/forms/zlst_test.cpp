@@ -319,6 +319,7 @@ TEST(ListRulesServer, SetupErrors) {
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -502,4 +503,69 @@ TEST(ListWindow, SetupErrorsAbortTheWindow) {
     failed = true;
   }
   EXPECT_TRUE(failed);
+}
+
+#include <QTimer>
+
+#include "forms/frm_zdtl.h"
+#include "forms/frm_zdtlmas.h"
+
+namespace {
+void TypeInto(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+  }
+}
+}  // namespace
+
+// The currency list of the seed: New opens the registered entry window in
+// its host, and after the save the list is read again, the cursor is back on
+// the row it was on and the new key is among the recent keys.
+TEST(ListWindow, NewThroughTheEntryWindowRefreshesAndRemembersTheKey) {
+  KvTestSession s;
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  ListFixture f(s, "ZCURMAS");
+  Tfrm_zlst w(&f.comp);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  TdbOClientDataset* m = s.zdm().cds_MasterList;
+  const int before = m->RecordCount();
+  ASSERT_GT(before, 0);  // MASTERFILTER 1=1: the list opens with its rows
+  m->Last();
+  const QString current = m->AsString("CURRENCYID");
+
+  Boxes boxes;
+  bool entered = false;
+  // The host opens after its own requests: wait for its modal loop.
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+    auto* host = qobject_cast<Tfrm_zdtl*>(QApplication::activeModalWidget());
+    if (!host || !host->isVisible()) return;
+    poll.stop();
+    QApplication::setActiveWindow(host);
+    auto* code = host->findChild<QLineEdit*>("edt_currency");
+    auto* desc = host->findChild<QLineEdit*>("edt_description");
+    if (!code || !desc) return host->done(3);
+    entered = true;
+    TypeInto(code, "xyz");
+    TypeInto(desc, "测试币");
+    QKeyEvent save(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(desc, &save);
+  });
+  QTimer::singleShot(20000, &w, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(3);
+  });
+  poll.start();
+  w.btn_new->click();
+  ASSERT_TRUE(entered);
+  EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='XYZ'").toString(), "测试币");
+  EXPECT_EQ(m->RecordCount(), before + 1);
+  EXPECT_EQ(m->AsString("CURRENCYID"), current);
+  EXPECT_EQ(w.StatusText(0), "New record is success.");
+  EXPECT_GE(w.SearchBar()->ComboLastUpdateKey->findText("XYZ"), 1);
+  EXPECT_FALSE(w.ActionBusy());
+  w.hide();
 }
