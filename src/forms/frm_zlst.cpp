@@ -205,6 +205,8 @@ void Tfrm_zlst::buildControls() {
   connect(btn_export, &QPushButton::clicked, this, [this] { RunAction([this] { exportXlsxClicked(); }); });
   connect(searchBar_, &Tfrm_zlstsearch::tabChosen, this, [this](int i, const QString&) { chooseTab(i); });
   connect(searchBar_, &Tfrm_zlstsearch::recentKeyChosen, this, [this](const QString& key) { pickRecentKey(key); });
+  connect(Grid_detail, &TQVDBGrid::TitleClick, this,
+          [this](const QString& field) { RunAction([this, field] { rules_.SetDetailOrderBy(field); }); });
   connect(searchBar_, &Tfrm_zlstsearch::searchLabelDoubleClicked, this, [this] { RunAction([this] { ExportHtml(); }); });
   connect(Grid_master, &QAbstractItemView::doubleClicked, this, [this] {
     if (rules_.LookupMode())

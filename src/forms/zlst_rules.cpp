@@ -216,6 +216,7 @@ void TZlstRules::Setup(const Tfrm_zlstcomp& comp) {
   ApplyDefaults(p_);
   KeyField = p_.masterOrderBy;
   SearchColumn = p_.masterOrderBy;
+  DetailOrderBy = p_.detailOrderBy;
 
   readLocalSettings();
   if (p_.masterFilter.isEmpty()) p_.masterFilter = PacketSize != 0 ? kNoRows : QStringLiteral("1=1");
@@ -307,7 +308,7 @@ QString TZlstRules::DetailQuery(const QVariant& linkValue) const {
   QString sql = DetailBaseSelect;
   if (!p_.detailFilter.isEmpty()) sql += QStringLiteral(" and ") + p_.detailFilter;
   sql += QStringLiteral(" and ") + p_.linkField + QLatin1Char('=') + kvsql::Quote(linkValue.toString());
-  sql += QStringLiteral(" order by ") + p_.detailOrderBy;
+  sql += QStringLiteral(" order by ") + (DetailOrderBy.isEmpty() ? p_.detailOrderBy : DetailOrderBy);
   if (p_.detailSort == QLatin1String("N")) sql += QStringLiteral(" desc");
   return sql;
 }
@@ -320,6 +321,12 @@ void TZlstRules::OpenMaster(TdbOClientDataset* master, const QString& sql, int p
   master->SetSqlText(sql);
   zsub::ConfirmLargeResult(master);
   if (!master->Open()) throw zsub::Abort();
+}
+
+void TZlstRules::SetDetailOrderBy(const QString& column) {
+  if (!kvsql::IsIdentifier(column))
+    Fail(Texts().Get("bad_name", SessionLanguage()).arg(QStringLiteral("DETAILORDERBY"), column));
+  DetailOrderBy = column;
 }
 
 void TZlstRules::LoadDetail(const TdbOClientDataset& master, TdbOClientDataset* detail) const {

@@ -144,6 +144,7 @@ class TZlstRules {
   int PacketSize = 15;      // 0 = all rows
   bool Descending = false;  // master sort
   QStringList RecentKeys;
+  QString DetailOrderBy;  // DETAILORDERBY until a detail title is clicked
 
   // ---- Queries -----------------------------------------------------------------
 
@@ -160,6 +161,9 @@ class TZlstRules {
   // Runs the master query on the dataset (packet size as set) with the row-count
   // confirmation; a failed request throws (already reported).
   void OpenMaster(TdbOClientDataset* master, const QString& sql, int packetSize) const;
+  // A detail title was clicked: its column orders the next detail load.
+  // Throws zsub::UserError for a name that is no plain column name.
+  void SetDetailOrderBy(const QString& column);
   // Loads the detail of the master's current row; nothing when the detail is not shown.
   void LoadDetail(const TdbOClientDataset& master, TdbOClientDataset* detail) const;
 

@@ -258,6 +258,13 @@ TEST(ListRulesServer, SetupReadsParametersSettingsAndOpensEmptyThenLoadsDetail) 
   ASSERT_EQ(s.zdm().cds_DetailList->RecordCount(), 2);
   EXPECT_EQ(s.zdm().cds_DetailList->Value(0, s.zdm().cds_DetailList->FieldIndex("LINENO")).toInt(), 2);
 
+  // A detail title clicked orders the next load.
+  r.SetDetailOrderBy("QTY");
+  r.LoadDetail(*m, s.zdm().cds_DetailList);
+  EXPECT_EQ(s.zdm().cds_DetailList->Value(0, s.zdm().cds_DetailList->FieldIndex("LINENO")).toInt(), 2);
+  EXPECT_TRUE(s.zdm().cds_DetailList->SqlText().endsWith("order by QTY desc"));
+  EXPECT_FALSE(ErrorOf([&] { r.SetDetailOrderBy("QTY; delete from LT_DET"); }).isEmpty());
+
   EXPECT_TRUE(r.Locate(m, "k3"));
   EXPECT_EQ(m->RecNo(), 2);
   const TZlstEntryRequest e = r.EntryRequest(TZlstAction::Edit, *m);
