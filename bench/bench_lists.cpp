@@ -131,6 +131,18 @@ void FirstPacket(benchmark::State& st, const char* pgm) {
   l.master->Close();
 }
 
+// A blank quick search on the list that opened empty: the "1=2" query as the
+// search rules send it (NoScanQuery).
+void BlankSearch(benchmark::State& st, const char* pgm) {
+  List l(pgm);
+  l.rules.Setup(l.comp);
+  for (auto _ : st) {
+    l.search.QuickSearch(QString(), kvlist::TMatchMode::Anywhere, true, QStringLiteral("E"));
+    if (l.master->RecordCount() != 0) st.SkipWithError("rows under 1=2");
+  }
+  l.master->Close();
+}
+
 // "开头" on KEYNO (the order-by column, indexed by the primary key): ten rows.
 void PrefixSearch(benchmark::State& st, const char* pgm) {
   List l(pgm);
@@ -174,6 +186,7 @@ void PrintSummary(const std::map<std::string, double>& t, int largeRows) {
   line("open list and show its first packet", "OpenList", 1.2);
   line("  of which the opening query (\"1=2\")", "OpeningQuery", 0);
   line("  of which the first packet (\"<<\")", "FirstPacket", 1.2);
+  line("blank search, \"1=2\" without the scan", "BlankSearch", 1.2);
   line("prefix quick search on KEYNO", "PrefixSearch", 0);
 }
 
@@ -202,6 +215,8 @@ int main(int argc, char** argv) {
     add("OpeningQuery_Small", OpeningQuery, "LBSMALL");
     add("FirstPacket_Large", FirstPacket, "LBLARGE");
     add("FirstPacket_Small", FirstPacket, "LBSMALL");
+    add("BlankSearch_Large", BlankSearch, "LBLARGE");
+    add("BlankSearch_Small", BlankSearch, "LBSMALL");
     add("PrefixSearch_Large", PrefixSearch, "LBLARGE");
     add("PrefixSearch_Small", PrefixSearch, "LBSMALL");
     Collector collector;

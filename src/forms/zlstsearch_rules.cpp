@@ -117,6 +117,12 @@ QString PrefixTabCondition(const QString& column, const QString& caption, bool u
   return LikePrefixCondition(column, upperCase ? caption.toUpper() : caption.toLower());
 }
 
+QString NoScanQuery(const QString& sql, const QString& filter) {
+  static const QString select = QStringLiteral("select ");
+  if (filter != QLatin1String("1=2") || !sql.startsWith(select, Qt::CaseInsensitive)) return sql;
+  return sql.left(select.size()) + QStringLiteral("first 0 ") + sql.mid(select.size());
+}
+
 // ---- Request tabs ----------------------------------------------------------------
 
 TTabKind TabKindAt(int index, const QString& caption) {
@@ -199,7 +205,7 @@ void TLstSearchRules::QuickSearch(const QString& text, TMatchMode mode, bool upp
   if (text.trimmed().isEmpty()) {
     // "1=2" stays here: a list that opened empty stays empty.
     list_.ExtraCondition.clear();
-    sql = list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter;
+    sql = NoScanQuery(list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter, list_.CurrentFilter);
   } else {
     packetLimit = 0;
     list_.ExtraCondition = QuickSearchCondition(list_.SearchColumn, text, mode, upperCase,
@@ -221,7 +227,8 @@ TTabResult TLstSearchRules::ChooseTab(int index, const QString& caption, bool up
   switch (TabKindAt(index, caption)) {
     case TTabKind::Keep:
       if (list_.PacketSize != 0)
-        master_->SetSqlText(list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter);
+        master_->SetSqlText(
+            NoScanQuery(list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter, list_.CurrentFilter));
       return r;
     case TTabKind::ShowAll:
       if (!ctx_.Ui().Ask(Lang("show_all", language))) return r;

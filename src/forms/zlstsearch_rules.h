@@ -44,6 +44,12 @@ QString QuickSearchCondition(const QString& column, const QString& text, TMatchM
 // The condition of a prefix tab: upper-cased when `upperCase`, else lower-cased.
 QString PrefixTabCondition(const QString& column, const QString& caption, bool upperCase);
 
+// A query under the filter "1=2" returns no rows, but the database still
+// reads the whole table to find that out (it does not fold "1=2"). Such a
+// query is sent as "select first 0 ...": the same columns, no rows, no scan.
+// Other queries come back as they are.
+QString NoScanQuery(const QString& sql, const QString& filter);
+
 // ---- Request tabs --------------------------------------------------------------
 
 // What a request tab does: the first three by position, the rest by caption.

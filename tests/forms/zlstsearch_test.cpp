@@ -175,6 +175,15 @@ TEST(ListSearchConditions, RequestTabsByPositionThenCaption) {
   EXPECT_EQ(PrefixTabCondition("ITEMNO", "B", false), "ITEMNO like 'b%'");
 }
 
+TEST(ListSearchConditions, OnlyTheNoRowsFilterSkipsTheScan) {
+  const QString q = "select KEYNO, NAME from ITEM where 1=1  and 1=2 order by KEYNO";
+  EXPECT_EQ(NoScanQuery(q, "1=2"), "select first 0 KEYNO, NAME from ITEM where 1=1  and 1=2 order by KEYNO");
+  EXPECT_EQ(NoScanQuery("SELECT distinct A from T where 1=1 and 1=2", "1=2"),
+            "SELECT first 0 distinct A from T where 1=1 and 1=2");
+  EXPECT_EQ(NoScanQuery(q, "1=1"), q);
+  EXPECT_EQ(NoScanQuery(q, " 1=2"), q);
+}
+
 // ---- On a real server --------------------------------------------------------------
 
 TEST(ListSearch, QuickSearchFindsWhatWasTypedAndNothingElse) {
@@ -216,9 +225,12 @@ TEST(ListSearch, QuickSearchFindsWhatWasTypedAndNothingElse) {
   EXPECT_EQ(l.keys(), QStringList({"K02", "K01"}));  // a refused search leaves the list alone
 
   // A blank search keeps "1=2": the list that opened empty stays empty.
+  // It is sent so that the database does not read the table to find no row.
   l.search.QuickSearch("  ", TMatchMode::Anywhere, true, "E");
   EXPECT_TRUE(l.keys().isEmpty());
   EXPECT_TRUE(l.list.ExtraCondition.isEmpty());
+  EXPECT_TRUE(l.master->SqlText().startsWith("select first 0 ")) << l.master->SqlText().toStdString();
+  EXPECT_EQ(l.master->Fields().size(), 4);
 }
 
 TEST(ListSearch, TabsShowAllSortAndPrefix) {
@@ -264,7 +276,7 @@ TEST(ListSearch, TabsShowAllSortAndPrefix) {
 
   // The first tab fetches nothing but puts the plain query back for "<<".
   l.search.ChooseTab(0, "Keep", true, "E");
-  EXPECT_EQ(l.master->SqlText(), l.list.BaseSelect + " and 1=2");
+  EXPECT_EQ(l.master->SqlText(), NoScanQuery(l.list.BaseSelect + " and 1=2", "1=2"));
 }
 
 TEST(ListSearch, NextPacketPagesThroughTheServer) {
