@@ -576,3 +576,36 @@ TEST(ListWindow, NewThroughTheEntryWindowRefreshesAndRemembersTheKey) {
   EXPECT_FALSE(w.ActionBusy());
   w.hide();
 }
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+// The workbook keeps amounts as numbers under the amount format, dates as
+// date serials under a date format and Chinese text as it is.
+TEST(ListExport, WorkbookCellsKeepTheirKinds) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("t.xlsx");
+  TZlstExportTable t;
+  t.headers = {"描述", "金额", "日期", "数量"};
+  t.kinds = {KvFieldKind::String, KvFieldKind::Money, KvFieldKind::DateTime, KvFieldKind::Integer};
+  t.rows = {{"苹果 apple", 1234.5, QDateTime(QDate(2011, 1, 31), QTime(0, 0)), 7}, {QVariant(), -0.25, QVariant(), 0}};
+  QString error;
+  ASSERT_TRUE(kvexport::WriteXlsx(t, path, &error)) << error.toStdString();
+  QProcess unzip;
+  unzip.start("python3", {"-c",
+                          "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                          "sys.stdout.buffer.write(b'\\n'.join(z.read(n) for n in "
+                          "('xl/worksheets/sheet1.xml','xl/sharedStrings.xml','xl/styles.xml')))",
+                          path});
+  ASSERT_TRUE(unzip.waitForFinished(20000));
+  const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+  ASSERT_FALSE(xml.isEmpty()) << unzip.readAllStandardError().toStdString();
+  EXPECT_TRUE(xml.contains("苹果 apple"));
+  EXPECT_TRUE(xml.contains("<v>1234.5</v>"));
+  EXPECT_TRUE(xml.contains("<v>-0.25</v>"));
+  EXPECT_TRUE(xml.contains("<v>40574</v>"));  // 2011/01/31 as a date serial
+  EXPECT_TRUE(xml.contains("formatCode=\"#,##0.00;-#,##0.00\""));
+  EXPECT_TRUE(xml.contains("formatCode=\"yyyy/mm/dd hh:mm:ss\""));
+  EXPECT_FALSE(xml.contains("1,234.50"));  // numbers, not display text
+  EXPECT_FALSE(kvexport::WriteXlsx(t, dir.filePath("no/such/folder/t.xlsx"), &error));
+}
