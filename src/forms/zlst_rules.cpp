@@ -30,7 +30,8 @@ void ApplyKey(TZlstParams& p, const QString& rawKey, const QString& value, bool 
   if (key == QLatin1String("MASTERSORT")) p.masterSort = value;
   else if (key == QLatin1String("DETAILSORT")) p.detailSort = value;
   else if (key == QLatin1String("DETAILINVISIBLE")) p.detailInvisible = value;
-  else if (key == QLatin1String("FORMCAPTION")) SetIfEmpty(p.caption, value);
+  // The program-parameter text takes the caption from the program's row instead.
+  else if (key == QLatin1String("FORMCAPTION")) { if (!fromXml) SetIfEmpty(p.caption, value); }
   else if (key == QLatin1String("MASTERSELECTCOL")) SetIfEmpty(p.masterSelect, value);
   else if (key == QLatin1String("MASTERVIEWCOL")) SetIfEmpty(p.masterView, value);
   else if (key == QLatin1String("MASTERGRIDCOL")) SetIfEmpty(p.masterGrid, value);

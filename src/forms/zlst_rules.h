@@ -112,7 +112,8 @@ class TZlstRules {
   // Rows (KEY2ID, PVALUE) of ML_PARAMETER, in the order the server returned them.
   static void ApplyParameterRows(TZlstParams& p, const QVector<QPair<QString, QString>>& rows);
   // The program's element of the program-parameter text; false when the text
-  // holds no element for the program (nothing is then read).
+  // holds no element for the program (nothing is then read). FORMCAPTION is
+  // not read here: in this mode the caption is the program's description.
   static bool ApplyParameterXml(TZlstParams& p, const QString& xml, const QString& programId);
   // The checks of set-up, in order; throws zsub::UserError with the first failure.
   static void Validate(const TZlstParams& p, bool hasDetailDataset);

@@ -310,6 +310,33 @@ TEST(ListRulesServer, LocalSettingsAndLoadAllOverride) {
   s.global().setLoadAllRecordOverride(false);
 }
 
+TEST(ListRulesServer, ProgramParameterTextReplacesTheTableRows) {
+  KvTestSession s;
+  MakeTables(s);
+  Param(s, "LTLIST", "MASTERTABLE", "NO_SUCH_TABLE");  // not read in this mode
+  s.exec("insert into ML_PGM (PROGRAMID, DESCRIPTION, PRINTDOCOPTION) values ('LTLIST', 'Items from ML_PGM', 'P')");
+  s.global().setPgmParameter(
+      "<PgmParameter><LTLIST FORMCAPTION=\"ignored\" MASTERTABLE=\"LT_MAS\" MASTERORDERBY=\"KEYNO\""
+      " F10CALLBY=\"ZDTL\" F10FORM=\"LTF10\"/></PgmParameter>");
+  ListFixture f(s, "LTLIST");
+  TZlstRules r(KvContext::Framework());
+  r.Setup(f.comp);
+  s.global().setPgmParameter("");
+  EXPECT_EQ(r.Params().caption, "Items from ML_PGM");
+  EXPECT_EQ(r.Params().masterTable, "LT_MAS");
+  EXPECT_EQ(r.DocPrintOption, "P");
+  // F10 "ZDTL": an entry window on the key column.
+  TdbOClientDataset* m = s.zdm().cds_MasterList;
+  r.OpenMaster(m, r.BuildQuery(r.CurrentFilter, "", r.KeyField), 0);
+  m->First();
+  const TZlstFunctionKey k = r.FunctionKey(10, *m);
+  EXPECT_EQ(k.kind, TZlstFunctionKey::Entry);
+  EXPECT_EQ(k.entry.program, "LTF10");
+  EXPECT_EQ(k.entry.linkField, "KEYNO");
+  EXPECT_EQ(k.entry.condition, "KEYNO='K1'");
+  EXPECT_EQ(k.entry.mode, Tdostatus::doEdit);
+}
+
 TEST(ListRulesServer, SetupErrors) {
   KvTestSession s;
   Tfrm_zlstcomp c;
