@@ -126,6 +126,8 @@ class Tfrm_zmprobe : public Tfrm_zform {
 // sub-menu with a program and a row hanging from a third-level item.
 void AddMenuRows(KvTestSession& s) {
   const char* rows[] = {
+      // The seed's own programs under System make way for these.
+      "delete from ML_MENUOPTION where PARENTMENUID = '90' and MENUID not in ('9010', '9090')",
       "insert into ML_MENUOPTION (PROGRAMID, ISSHOWONMENU, MENUID, PARENTMENUID, MENUTITLE, MENUTITLE_C) values "
       "('CHECK', 'Y', '9020', '90', 'Data Check', '数据检查')",
       "insert into ML_MENUOPTION (PROGRAMID, ISSHOWONMENU, MENUID, PARENTMENUID) values ('-', 'Y', '9030', '90')",
@@ -432,6 +434,7 @@ TEST(MainMenu, StatusBarDoubleClickWritesParmXml) {
   qputenv("KELVORA_HOME", home.path().toUtf8());
   {
     KvTestSession s;
+    s.exec("delete from ML_PARAMETER");  // only the rows below, not the seed's lists
     s.exec("insert into ML_PARAMETER (KEY1ID, KEY2ID, PVALUE) values ('B', 'K', 'x')");
     s.exec("insert into ML_PARAMETER (KEY1ID, KEY2ID, PVALUE) values ('A', 'K1', '1')");
     QFile old(home.filePath("parm.xml"));
