@@ -12,6 +12,7 @@
 #include "data/client/zrequest.h"
 #include "data/kvsql.h"
 #include "forms/zlstcomp.h"
+#include "forms/zlstsearch_rules.h"
 
 namespace {
 const QString kNoRows = QStringLiteral("1=2");
@@ -299,10 +300,11 @@ QString TZlstRules::BuildQuery(const QString& filter, const QString& extra, cons
 }
 
 QString TZlstRules::InitialQuery() const {
-  // Unlike BuildQuery, the set-up query keeps "1=2": the list opens empty.
+  // Unlike BuildQuery, the set-up query keeps "1=2": the list opens empty,
+  // and without reading the table to find that out.
   QString sql = BaseSelect + QStringLiteral(" and ") + CurrentFilter + QStringLiteral(" order by ") + p_.masterOrderBy;
   if (Descending) sql += QStringLiteral(" desc");
-  return sql;
+  return kvlist::NoScanQuery(sql, CurrentFilter);
 }
 
 QString TZlstRules::DetailQuery(const QVariant& linkValue) const {

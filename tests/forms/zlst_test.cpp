@@ -249,8 +249,10 @@ TEST(ListRulesServer, SetupReadsParametersSettingsAndOpensEmptyThenLoadsDetail) 
   EXPECT_EQ(r.BaseSelect, "select KEYNO,ITEMNO,DESCRIPTION,AMT from LT_MAS where 1=1 ");
 
   TdbOClientDataset* m = s.zdm().cds_MasterList;
+  EXPECT_EQ(r.InitialQuery(), "select first 0 KEYNO,ITEMNO,DESCRIPTION,AMT from LT_MAS where 1=1  and 1=2 order by KEYNO");
   r.OpenMaster(m, r.InitialQuery(), r.PacketSize);
   EXPECT_EQ(m->RecordCount(), 0);  // opens empty
+  EXPECT_TRUE(m->HasField("DESCRIPTION"));
   r.OpenMaster(m, r.BuildQuery(r.CurrentFilter, "", r.KeyField), r.PacketSize);
   ASSERT_EQ(m->RecordCount(), 3);  // "1=2" is dropped once rows are asked for
   m->First();
