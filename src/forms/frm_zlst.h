@@ -9,12 +9,8 @@
 #include "forms/zlst_rules.h"
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QSpinBox;
 class QTabBar;
 class QWidget;
 class TQVDBGrid;
@@ -114,5 +110,4 @@ class Tfrm_zlst : public Tfrm_zform {
   QString lookupResult_;
   bool busy_ = false;
   bool layingOut_ = false;
-  bool tabBusy_ = false;
 };
