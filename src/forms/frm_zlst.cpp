@@ -20,6 +20,8 @@
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 #include "data/client/dbclient.h"
+#include "data/client/zrequest.h"
+#include "data/zdm_master.h"
 #include "forms/frm_zdtl.h"
 #include "forms/frm_zdtlmas.h"
 #include "forms/kvexport.h"
@@ -595,4 +597,40 @@ void Tfrm_zlst::closeEvent(QCloseEvent* event) {
     return;
   }
   Tfrm_zform::closeEvent(event);
+}
+
+// ---- Lookup through a list ------------------------------------------------------------
+
+bool LookupByList(const QString& caption, const QString& programId, const QString& lookupColumn, QLineEdit* edit,
+                  const QString& filter, QWidget* parent) {
+  Tzdm_master* dm = Tzdm_master::Instance();
+  if (!dm) throw zsub::UserError(TZlstRules::Texts().Get("no_master", SessionLanguage()));
+  std::unique_ptr<TdbOClientDataset> master(CloneDataset(dm->cds_LookupMasterList));
+  std::unique_ptr<TdbOClientDataset> detail(CloneDataset(dm->cds_LookupDetailList));
+  for (TdbOClientDataset* d : {master.get(), detail.get()}) {
+    d->OnDataDone = HandleRequestError;
+    if (!d->ClientConnection) d->ClientConnection = dm->client_connection;
+  }
+  Tfrm_zlstcomp comp;
+  comp.ResetProperties();
+  comp.LstForm->Caption = caption;
+  comp.Pgm->LstFormPgmID = programId;
+  comp.MasterData->DataSet = master.get();
+  comp.MasterData->FilterString = filter.isEmpty() ? QStringLiteral("1=2") : filter;
+  comp.DetailData->DataSet = detail.get();
+  comp.LookupMode = true;
+  comp.LookupField = lookupColumn;
+
+  std::unique_ptr<Tfrm_zlst> w;
+  {
+    zsub::BusyCursor busy;
+    w = std::make_unique<Tfrm_zlst>(&comp, parent ? parent : (edit ? edit->window() : nullptr));
+  }
+  w->SetLookupSearch(edit ? edit->text() : QString());
+  if (w->exec() != QDialog::Accepted) return false;
+  if (edit) {
+    edit->setFocus();
+    if (!edit->isReadOnly()) edit->setText(w->GetLookupResult());
+  }
+  return true;
 }

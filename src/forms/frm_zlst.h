@@ -111,3 +111,11 @@ class Tfrm_zlst : public Tfrm_zform {
   bool busy_ = false;
   bool layingOut_ = false;
 };
+
+// Picks a value for an editor through the list of a program in lookup mode:
+// the list opens on copies of the framework's lookup datasets under the
+// filter ("1=2" when empty) with the editor's text searched; on OK the editor
+// takes the value of `lookupColumn` unless it is read-only. True when a row
+// was picked. Set-up errors of the list throw zsub::UserError.
+bool LookupByList(const QString& caption, const QString& programId, const QString& lookupColumn, QLineEdit* edit,
+                  const QString& filter, QWidget* parent = nullptr);

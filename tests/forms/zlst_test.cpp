@@ -638,3 +638,37 @@ TEST(ListExport, WorkbookCellsKeepTheirKinds) {
   EXPECT_FALSE(xml.contains("1,234.50"));  // numbers, not display text
   EXPECT_FALSE(kvexport::WriteXlsx(t, dir.filePath("no/such/folder/t.xlsx"), &error));
 }
+
+// An editor's button picks a value through a program's list in lookup mode.
+TEST(ListWindow, LookupByListPutsThePickedValueIntoTheEditor) {
+  KvTestSession s;
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('USD', '美元')");
+  for (bool readOnly : {false, true}) {
+    QLineEdit edit;
+    edit.setText("u");
+    edit.setReadOnly(readOnly);
+    QString caption;
+    int rows = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* list = qobject_cast<Tfrm_zlst*>(QApplication::activeModalWidget());
+      if (!list || !list->isVisible()) return;
+      poll.stop();
+      caption = list->DesignCaption();
+      rows = list->Grid_master->Dataset()->RecordCount();
+      QApplication::setActiveWindow(list);
+      PressKey(list, Qt::Key_Return, Qt::ControlModifier);
+    });
+    QTimer::singleShot(20000, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(3);
+    });
+    poll.start();
+    EXPECT_TRUE(LookupByList("Currency Search", "ZCURMAS", "CurrencyID", &edit, QString()));
+    EXPECT_EQ(caption, "Currency Search");
+    EXPECT_EQ(rows, 1);  // "开头" on the typed text, upper-cased
+    EXPECT_EQ(edit.text(), readOnly ? "u" : "USD");
+  }
+  // The framework's own list datasets are left alone.
+  EXPECT_FALSE(s.zdm().cds_MasterList->Active());
+}
