@@ -299,12 +299,14 @@ QString TZlstRules::BuildQuery(const QString& filter, const QString& extra, cons
   return BuildQueryText(BaseSelect, filter, extra, orderBy);
 }
 
+QString TZlstRules::CurrentFilterQuery() const {
+  return kvlist::NoScanQuery(BaseSelect + QStringLiteral(" and ") + CurrentFilter, CurrentFilter);
+}
+
 QString TZlstRules::InitialQuery() const {
-  // Unlike BuildQuery, the set-up query keeps "1=2": the list opens empty,
-  // and without reading the table to find that out.
-  QString sql = BaseSelect + QStringLiteral(" and ") + CurrentFilter + QStringLiteral(" order by ") + p_.masterOrderBy;
+  QString sql = CurrentFilterQuery() + QStringLiteral(" order by ") + p_.masterOrderBy;
   if (Descending) sql += QStringLiteral(" desc");
-  return kvlist::NoScanQuery(sql, CurrentFilter);
+  return sql;
 }
 
 QString TZlstRules::DetailQuery(const QVariant& linkValue) const {

@@ -154,6 +154,9 @@ class TZlstRules {
   QString BuildQuery(const QString& filter, const QString& extra, const QString& orderBy) const;
   static QString BuildQueryText(const QString& baseSelect, const QString& filter, const QString& extra,
                                 const QString& orderBy);
+  // The list's own filter, kept as it is (unlike BuildQuery, "1=2" stays: the
+  // list shows nothing), without reading the table when the filter is "1=2".
+  QString CurrentFilterQuery() const;
   // The query the list opens with (set-up step 8 and 13).
   QString InitialQuery() const;
   // The detail query for the master row's link value.

@@ -205,7 +205,7 @@ void TLstSearchRules::QuickSearch(const QString& text, TMatchMode mode, bool upp
   if (text.trimmed().isEmpty()) {
     // "1=2" stays here: a list that opened empty stays empty.
     list_.ExtraCondition.clear();
-    sql = NoScanQuery(list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter, list_.CurrentFilter);
+    sql = list_.CurrentFilterQuery();
   } else {
     packetLimit = 0;
     list_.ExtraCondition = QuickSearchCondition(list_.SearchColumn, text, mode, upperCase,
@@ -227,8 +227,7 @@ TTabResult TLstSearchRules::ChooseTab(int index, const QString& caption, bool up
   switch (TabKindAt(index, caption)) {
     case TTabKind::Keep:
       if (list_.PacketSize != 0)
-        master_->SetSqlText(
-            NoScanQuery(list_.BaseSelect + QStringLiteral(" and ") + list_.CurrentFilter, list_.CurrentFilter));
+        master_->SetSqlText(list_.CurrentFilterQuery());
       return r;
     case TTabKind::ShowAll:
       if (!ctx_.Ui().Ask(Lang("show_all", language))) return r;
