@@ -34,11 +34,9 @@ KvContext On(TdbOClientConnection* connection) {
 Query Select(const QString& sql, TdbOClientConnection* connection = nullptr) { return On(connection).Select(sql); }
 void Exec(const QString& sql, TdbOClientConnection* connection = nullptr) { On(connection).Exec(sql); }
 
-bool HasRow(const TdbOClientDataset* ds) { return ds->Active() && ds->RecordCount() > 0; }
-bool HasRow(const Query& ds) { return HasRow(ds.get()); }
 
 // The first row's value of a column as text, empty when no row came back.
-QString FirstString(const Query& ds, const QString& column) { return HasRow(ds) ? ds->AsString(column) : QString(); }
+QString FirstString(const Query& ds, const QString& column) { return ds->HasRows() ? ds->AsString(column) : QString(); }
 
 bool IsNumber(const QVariant& v) {
   switch (v.typeId()) {
@@ -73,14 +71,14 @@ TdbOClientConnection* LedgerConnection() {
   return ac ? ac->client_connection : KvContext::Framework().connection;
 }
 
-bool LedgerRowExists(const QString& sql) { return HasRow(Select(sql, LedgerConnection())); }
+bool LedgerRowExists(const QString& sql) { return Select(sql, LedgerConnection())->HasRows(); }
 
 QString WithExtra(const QString& sql, const QString& extra) {
   return extra.isEmpty() ? sql : sql + QStringLiteral(" and ") + extra;
 }
 
 bool CatalogueHas(const QString& sql, const QString& name, const QString& kind, bool showMessage) {
-  if (HasRow(Select(sql + kvsql::Quote(name)))) return true;
+  if (Select(sql + kvsql::Quote(name))->HasRows()) return true;
   if (showMessage) ShowMsg(kind + name + QStringLiteral(" is missing!"), 4);
   return false;
 }
@@ -114,7 +112,7 @@ QString GetNewKey(const QString& keyName) {
 
 QDateTime GetServerTime() {
   const Query q = Select(QStringLiteral("select OTIMESTAMP from GET_SERVERTIMESTAMP"));
-  return HasRow(q) ? q->AsDateTime(QStringLiteral("otimestamp")) : QDateTime();
+  return q->HasRows() ? q->AsDateTime(QStringLiteral("otimestamp")) : QDateTime();
 }
 
 // ---- Lookups and checks ------------------------------------------------------------
@@ -140,7 +138,7 @@ bool LookupValue(TdbOClientConnection* connection, TdbOClientDataset* ds, const 
   ds->SetSqlText(sql);
   try {
     RunRequest(connection, QStringLiteral("METASQL"), ds, sql);
-    if (!HasRow(ds)) return false;
+    if (!ds->HasRows()) return false;
     QVariant v = ds->FieldByName(column);
     if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
       const bool numeric = IsNumericKind(ds->Fields().at(ds->FieldIndex(column)).kind);
@@ -179,7 +177,7 @@ void CheckKeyValue(TdbOClientConnection* connection, TdbOClientDataset* dataset,
 double GetCurrencyRate(const QString& currencyId, const QDate& date) {
   const Query q = Select(QStringLiteral("select orate from SP_ZGETCURRATE(") + kvsql::Quote(currencyId) +
                                        QStringLiteral(",") + QuoteDate(date) + QStringLiteral(")"));
-  return HasRow(q) ? q->AsFloat(QStringLiteral("orate")) : 0.0;
+  return q->HasRows() ? q->AsFloat(QStringLiteral("orate")) : 0.0;
 }
 
 bool IsPeriodOpen(const QString& kind, const QDate& date) {
@@ -195,7 +193,7 @@ bool IsPeriodOpen(const QString& kind, const QDate& date) {
       QStringLiteral("%1%2").arg(date.year(), 4, 10, QLatin1Char('0')).arg(date.month(), 2, 10, QLatin1Char('0'));
   const Query q = Select(QStringLiteral("select TranYear, TradingMonthStatus, AccountMonthStatus from ml_period where TranYear=") +
                  kvsql::Quote(key));
-  if (!HasRow(q)) return false;
+  if (!q->HasRows()) return false;
   // A status string that stops before the day says nothing about it: closed.
   const QString status = q->AsString(column);
   const int day = date.day();
@@ -220,7 +218,7 @@ bool IsItemInUse(const QString& table, const QString& column, const QString& val
                                                           kvsql::Quote(table.toLower()) + QStringLiteral(",") +
                                                           kvsql::Quote(column.toLower()) + QStringLiteral(",") +
                                                           kvsql::Quote(value) + QStringLiteral(")"));
-  return HasRow(q) && q->AsInteger(QStringLiteral("oresult")) > 0;
+  return q->HasRows() && q->AsInteger(QStringLiteral("oresult")) > 0;
 }
 
 bool TableExists(const QString& name, bool showMessage) {
@@ -245,7 +243,7 @@ void GetDocPrefixes(const QString& docId, QStringList& prefixes) {
   const Query q = Select(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
                                        QStringLiteral(", SYSTEMGENERATE, CHECKPERIOD from ml_doc where docid = ") +
                                        kvsql::Quote(docId));
-  if (!HasRow(q)) return;
+  if (!q->HasRows()) return;
   for (const QString& c : columns) {
     const QString p = q->AsString(c).trimmed();
     if (!p.isEmpty()) prefixes << p;
@@ -276,7 +274,7 @@ QString CopyRemark(const QString& remarkId) {
                                   QStringLiteral(",") + kvsql::Quote(remarkId) + QStringLiteral(")"));
     return FirstString(q, QStringLiteral("onewremarkid"));
   }
-  if (!HasRow(Select(QStringLiteral("select RemarkID from ml_remark2 where RemarkID=") + kvsql::Quote(remarkId))))
+  if (!Select(QStringLiteral("select RemarkID from ml_remark2 where RemarkID=") + kvsql::Quote(remarkId))->HasRows())
     return QString();
   const QString key = GetNewKey(QStringLiteral("genno"));
   // The copy gets a whole audit block, as every saved row does.
@@ -437,7 +435,7 @@ QDate GetDueDate(const QString& termId, const QDate& date) {
   const Query q = Select(QStringLiteral("select MethodType, CutOffday, CreditDay, CreditType from PTermM where TermID=") +
                  kvsql::Quote(termId),
              LedgerConnection());
-  if (!HasRow(q)) return {};
+  if (!q->HasRows()) return {};
   PaymentTerm t;
   t.methodType = q->AsString(QStringLiteral("MethodType"));
   t.cutOffDay = q->AsInteger(QStringLiteral("CutOffday"));
@@ -476,7 +474,7 @@ void ConfirmLargeResult(TdbOClientDataset* ds) {
   const int order = sql.indexOf(QLatin1String(" order"), 0, Qt::CaseInsensitive);
   const QString body = order >= 0 ? sql.mid(from, order - from) : sql.mid(from);
   const Query q = Select(QStringLiteral("select count(*) ") + body);
-  if (!HasRow(q)) return;
+  if (!q->HasRows()) return;
   const qint64 count = q->Value(0, 0).toLongLong();
   if (count <= LargeResultLimit()) return;
   if (kvui::Current().Ask(QStringLiteral("It will be very slow to load ") + QString::number(count) +
@@ -493,7 +491,7 @@ void SendReportMailTo(const QString& recipient, const QString& subject, const QS
                       const QStringList& attachments) {
   const Query q =
       Select(QStringLiteral("select SMTPSERVER, SMTPPORT, USERACCOUNT, USERNAME, USEREMAILADDRESS from setup"));
-  if (!HasRow(q)) throw UserError(QStringLiteral("Error: Table setup is no record, consult Administrator"));
+  if (!q->HasRows()) throw UserError(QStringLiteral("Error: Table setup is no record, consult Administrator"));
   SmtpSettings s;
   s.server = q->AsString(QStringLiteral("SMTPSERVER")).trimmed();
   s.port = q->AsInteger(QStringLiteral("SMTPPORT"));

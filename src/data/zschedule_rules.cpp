@@ -13,7 +13,7 @@ void TScheduleRules::NewHeader(TdbOClientDataset& d) {
 }
 
 void TScheduleRules::NewLine(const TdbOClientDataset& header, TdbOClientDataset& d) {
-  if (header.Active() && header.RecordCount() > 0)
+  if (header.HasRows())
     d.SetFieldValue(QStringLiteral("KEYNO"), header.FieldByName(QStringLiteral("KEYNO")));
   double last = 0;
   const int seq = d.FieldIndex(QStringLiteral("SEQNO"));

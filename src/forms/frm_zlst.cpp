@@ -323,7 +323,7 @@ void Tfrm_zlst::refreshMaster() {
 }
 
 void Tfrm_zlst::RefreshButtons() {
-  const bool empty = !master() || !master()->Active() || master()->RecordCount() == 0;
+  const bool empty = !master() || !master()->HasRows();
   buttons_ = TZlstRules::ButtonStates(rules_.Params(), rights_, functions_, empty);
   for (int i = 0; i < int(TZlstButton::Count); ++i) {
     QPushButton* b = button(TZlstButton(i));
@@ -533,7 +533,7 @@ void Tfrm_zlst::SetLookupSearch(const QString& text) {
 // ---- Export ------------------------------------------------------------------------
 
 void Tfrm_zlst::ExportHtml() {
-  if (!master() || !master()->Active() || master()->RecordCount() == 0) {
+  if (!master() || !master()->HasRows()) {
     SetStatusText(0, rules_.Text("empty_export"));
     return;
   }
@@ -550,7 +550,7 @@ void Tfrm_zlst::ExportHtml() {
 }
 
 void Tfrm_zlst::ExportXlsx(const QString& path) {
-  if (!master() || !master()->Active() || master()->RecordCount() == 0) {
+  if (!master() || !master()->HasRows()) {
     SetStatusText(0, rules_.Text("empty_export"));
     return;
   }

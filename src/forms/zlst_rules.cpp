@@ -244,7 +244,7 @@ void TZlstRules::readParameters(const Tfrm_zlstcomp& comp) {
     // The caption comes from the program's row, not from FORMCAPTION.
     const auto q = ctx_.Select(QStringLiteral("select DESCRIPTION from ML_PGM where PROGRAMID=") +
                                kvsql::Quote(programId_));
-    if (q->Active() && q->RecordCount() > 0) SetIfEmpty(p_.caption, q->AsString(QStringLiteral("DESCRIPTION")));
+    if (q->HasRows()) SetIfEmpty(p_.caption, q->AsString(QStringLiteral("DESCRIPTION")));
     return;
   }
   const auto q = ctx_.Select(QStringLiteral("select key2ID, pvalue from ml_parameter where key1ID=") +
@@ -275,7 +275,7 @@ void TZlstRules::readLocalSettings() {
   } else {
     const auto q = ctx_.Select(QStringLiteral("select PRINTDOCOPTION from ML_PGM where PROGRAMID=") +
                                kvsql::Quote(programId_));
-    DocPrintOption = q->Active() && q->RecordCount() > 0 ? q->AsString(QStringLiteral("PRINTDOCOPTION")).trimmed()
+    DocPrintOption = q->HasRows() ? q->AsString(QStringLiteral("PRINTDOCOPTION")).trimmed()
                                                           : QStringLiteral("N");
   }
 }

@@ -34,6 +34,5 @@ void KvContext::Exec(const QString& sql) const {
 }
 
 bool KvContext::Exists(const QString& sql) const {
-  const Query ds = Select(sql);
-  return ds->Active() && ds->RecordCount() > 0;
+  return Select(sql)->HasRows();
 }

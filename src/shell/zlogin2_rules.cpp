@@ -12,7 +12,7 @@ TLogin2Rules::Status TLogin2Rules::Load() const {
                      "from ml_usr where UserID=") +
       kvsql::Quote(g.UserCode()));
   Status s;
-  s.found = q->Active() && q->RecordCount() > 0;
+  s.found = q->HasRows();
   if (!s.found) return s;
   s.userId = q->AsString(QStringLiteral("UserID")).trimmed();
   const QDateTime last = q->AsDateTime(QStringLiteral("LastLoginTime"));

@@ -95,7 +95,7 @@ void TLoginRules::Login(const Input& in) {
   // 2. Set-up row joined with the company row.
   RunRequest(connection_.get(), QStringLiteral("MetaSql"), query_.get(), QString::fromLatin1(kvsql::LoginSetupSql));
   TdbOClientDataset& q = *query_;
-  if (!q.Active() || q.RecordCount() == 0) raise(QStringLiteral("您的系统数据库出现严重错误,"));
+  if (!q.HasRows()) raise(QStringLiteral("您的系统数据库出现严重错误,"));
   const QString name = q.AsString(QStringLiteral("Name")).trimmed();
   g.setCompName(name.isEmpty() ? CustomerName() : name);
   if (q.AsString(QStringLiteral("DboPort")).trimmed() != g.ServerPort()) raise(QStringLiteral("端口错误,"));
@@ -149,7 +149,7 @@ void TLoginRules::Login(const Input& in) {
     c->Session = connection_->Session;
   }
   RunRequest(connection_.get(), QStringLiteral("MetaSql"), query_.get(), QStringLiteral("select serverport from get_serverport"));
-  if (q.Active() && q.RecordCount() > 0) {
+  if (q.HasRows()) {
     const QString other = q.AsString(QStringLiteral("serverport")).trimmed();
     if (!other.isEmpty())
       for (TdbOClientConnection* c : conns) c->setEndpoint(g.ServerIp(), other);

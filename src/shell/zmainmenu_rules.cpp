@@ -111,14 +111,13 @@ TMenuRules::OtherFunctions TMenuRules::OtherFunctionsFor(const QString& userCode
 namespace {
 // Each read on a dataset of its own, through the framework's connection.
 KvContext::Query Select(const QString& sql) { return KvContext::Framework().Select(sql); }
-bool HasRow(const KvContext::Query& q) { return q->Active() && q->RecordCount() > 0; }
 }  // namespace
 
 QVector<TMenuRow> ReadMenuRows(const QString& language) {
   const auto q = Select(QStringLiteral(" select menuid,menutitle,programid,parentmenuid,description from SP_GETMENUITEM(") +
                  kvsql::Quote(language) + QStringLiteral(" ) order by menuid"));
   QVector<TMenuRow> rows;
-  if (!HasRow(q)) return rows;
+  if (!q->HasRows()) return rows;
   for (q->First(); !q->Eof(); q->Next())
     rows.push_back({q->AsString(QStringLiteral("menuid")), q->AsString(QStringLiteral("menutitle")),
                     q->AsString(QStringLiteral("programid")), q->AsString(QStringLiteral("parentmenuid")),
@@ -134,7 +133,7 @@ QVector<TMenuEntry> LoadUserMenu() {
 
 void LoadPgmParameter() {
   const auto q = Select(QStringLiteral("select pgmparameter from setup"));
-  if (HasRow(q)) {
+  if (q->HasRows()) {
     q->First();
     MLglobal().setPgmParameter(q->AsString(QStringLiteral("pgmparameter")));
   }
@@ -146,7 +145,7 @@ QString FindLowStockItem() {
   const auto q = Select(QStringLiteral(" select first 1 i.itemno from kvitem i left join whh h on h.itemno=i.itemno where i.minwhqty>") +
           tolerance + QStringLiteral(" and i.minwhqty-h.qty>") + tolerance);
   QString item;
-  if (HasRow(q)) {
+  if (q->HasRows()) {
     q->First();
     item = q->AsString(QStringLiteral("itemno"));
   }
@@ -156,7 +155,7 @@ QString FindLowStockItem() {
 QString ReadParameterXml() {
   const auto q = Select(QStringLiteral("select key1id,key2id,key2id||'=\"'||pvalue||'\"' parmstring from ml_parameter order by key1id"));
   QVector<QPair<QString, QString>> rows;
-  if (HasRow(q))
+  if (q->HasRows())
     for (q->First(); !q->Eof(); q->Next())
       rows.push_back({q->AsString(QStringLiteral("key1id")), q->AsString(QStringLiteral("parmstring"))});
   return TMenuRules::ParameterXml(rows);
@@ -175,7 +174,7 @@ TLaunchPlan PlanLaunch(const QString& programId) {
   const auto q = Select(QStringLiteral("select p.programid,p.isreport, r.key1id, p.reportgroup from ml_pgm p left join ml_parameter r "
                             "on p.programid=r.key1id where p.programid=") +
                  kvsql::Quote(programId));
-  if (!q->Active() || q->RecordCount() == 0)
+  if (!q->HasRows())
     throw zsub::UserError(QStringLiteral("No Program definition, Call Administrator!"));
   q->First();
   const bool secondList = q->AsString(QStringLiteral("reportgroup")).trimmed().toUpper() == QLatin1String("PGM2");

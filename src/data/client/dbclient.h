@@ -94,6 +94,7 @@ class TdbOClientDataset : public QObject {
   bool Open();
   void Close();
   bool Active() const { return state_ != TDataSetState::dsInactive; }
+  bool HasRows() const { return Active() && !rows_.isEmpty(); }  // open, with at least one row
   TDataSetState State() const { return state_; }
   bool Eof() const;       // past the last row, or no rows
   bool Bof() const;
