@@ -203,3 +203,104 @@ TEST(ListParmRulesServer, TheListReadsTheSavedSettingsOnItsNextOpening) {
   EXPECT_EQ(cleared.DocPrintOption, before.DocPrintOption);
   EXPECT_TRUE(cleared.TabString.isEmpty());
 }
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "forms/frm_zlst.h"
+#include "forms/frm_zlstparm.h"
+#include "forms/frm_zlstsearch.h"
+
+// ---- The window, opened from the list's "%" tab ------------------------------------------
+
+TEST(ListParmWindow, OpensFromThePercentTabFilledWithTheListsSettings) {
+  KvTestSession s;
+  ListProgram(s);
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  const QString ini = QDir(s.workFolder()).filePath("default.ini");
+  zsub::WriteIniValue(ini, "LTLIST", "Tab String", kSixTabs.join(","));
+  zsub::WriteIniValue(ini, "LTLIST", "Doc Print Option", "P");
+  ListComp c(s);
+  Tfrm_zlst list(&c.comp);
+  list.show();
+  QTabBar* tabs = list.SearchBar()->RequestTabControl;
+  ASSERT_EQ(tabs->tabText(3), "%");
+  QStringList listTabs;  // the third shows the list's direction
+  for (int i = 0; i < tabs->count(); ++i) listTabs << tabs->tabText(i);
+
+  kvui::RecordingUi ui;
+  ui.onAskText = [] { return std::optional<QString>("Z"); };
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &list, [&] {
+    auto* w = qobject_cast<Tfrm_zlstparm*>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible()) return;
+    poll.stop();
+    seen = true;
+    EXPECT_EQ(w->DesignCaption(), "Setup Program Parameter");
+    EXPECT_EQ(w->ComboStoreLocation->currentText(), "Local PC");
+    EXPECT_EQ(w->pageSetup->currentWidget(), w->page_tab);
+    EXPECT_FALSE(w->pageSetup->isTabVisible(w->pageSetup->indexOf(w->page_grid)));
+    QStringList shown;
+    for (int i = 0; i < w->ListBoxTabString->count(); ++i) shown << w->ListBoxTabString->item(i)->text();
+    EXPECT_EQ(shown, listTabs);
+    EXPECT_EQ(w->spin_packetvalue->value(), 15);
+    EXPECT_FALSE(w->checkSortDescending->isChecked());
+    EXPECT_TRUE(w->rb_print[2]->isChecked());
+    w->pageSetup->setCurrentWidget(w->page_miscellaneous);
+    EXPECT_TRUE(w->RadioGroupPrintDocOption->isVisible());  // the list has a report program
+    EXPECT_TRUE(w->lbl_print->isVisible());
+    w->pageSetup->setCurrentWidget(w->page_tab);
+
+    w->ListBoxTabString->setCurrentRow(3);
+    w->btn_deltab->click();
+    EXPECT_EQ(w->StatusText(0), "No delete for this item!");
+    w->ListBoxTabString->setCurrentRow(5);
+    w->btn_newtab->click();
+    EXPECT_EQ(w->ListBoxTabString->item(5)->text(), "Z");
+    EXPECT_EQ(w->ListBoxTabString->currentRow(), 5);
+    w->btn_savetab->click();
+    EXPECT_EQ(w->StatusText(0), "Tab String is saved and effective on the next run.");
+    w->checkSortDescending->setChecked(true);
+    w->btn_savemisc->click();
+    w->btn_close->click();
+  });
+  QTimer::singleShot(20000, &list, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+  });
+  poll.start();
+  tabs->setCurrentIndex(3);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(tabs->currentIndex(), 0);  // back on the first tab, not on "%"
+  EXPECT_FALSE(list.ActionBusy());
+  EXPECT_EQ(zsub::ReadIniValue(ini, "LTLIST", "Tab String"), (listTabs.mid(0, 5) + QStringList{"Z", "B"}).join(","));
+  EXPECT_EQ(zsub::ReadIniValue(ini, "LTLIST", "Table Sort Order"), "D");
+  EXPECT_FALSE(Keys(ini, "LTLIST").contains("Packet Size"));  // unchanged: not written
+  // Nothing changes in the open list.
+  EXPECT_EQ(tabs->count(), 6);
+  EXPECT_FALSE(list.Rules().Descending);
+  list.hide();
+
+  // Without a report program there is no print option to choose.
+  Tfrm_zlstparm w;
+  w.SetProgram("LTLIST", "LT_MAS");
+  w.SetReportPgm("");
+  w.show();
+  w.pageSetup->setCurrentWidget(w.page_miscellaneous);
+  EXPECT_TRUE(w.spin_packetvalue->isVisible());
+  EXPECT_FALSE(w.RadioGroupPrintDocOption->isVisible());
+  EXPECT_FALSE(w.lbl_print->isVisible());
+  w.hide();
+}
