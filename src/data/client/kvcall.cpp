@@ -50,3 +50,10 @@ QString RequestChangePassword(TdbOClientConnection* connection, const QString& u
                                                      {QStringLiteral("newPassword"), newPassword}});
   return a.value(QLatin1String("outcome")).toString();
 }
+
+void RequestExecStatements(TdbOClientConnection* connection, const QStringList& statements) {
+  QJsonArray list;
+  for (const QString& sql : statements) list << sql;
+  Call(connection, QJsonObject{{QStringLiteral("function"), QStringLiteral("ExecCacheSQL")},
+                               {QStringLiteral("statements"), list}});
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 class TdbOClientConnection;
@@ -25,3 +26,7 @@ KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user,
 // "OK", "NOUSER", "BADOLD", "EMPTY", "LOCKED" or "INVALID".
 QString RequestChangePassword(TdbOClientConnection* connection, const QString& user, const QString& oldPassword,
                               const QString& newPassword);
+
+// Runs the statements in one transaction ("ExecCacheSQL"): all are kept or,
+// when one fails, none. A failure is reported (HandleRequestError) and throws.
+void RequestExecStatements(TdbOClientConnection* connection, const QStringList& statements);

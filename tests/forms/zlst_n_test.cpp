@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ui.h"
+#include "forms/zlst_n_rules.h"
+#include "forms_support.h"
+#include "kvsession.h"
+
+namespace {
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const zsub::UserError& e) {
+    return e.text();
+  }
+  return QString();
+}
+
+// Records every message and question; questions get `answer`.
+struct Answers {
+  explicit Answers(int answer = QMessageBox::Yes)
+      : hook([this, answer](const QString& t, int kind) {
+          texts << t;
+          return kind == 2 ? answer : int(QMessageBox::Ok);
+        }) {}
+  QStringList texts;
+  zsub::ScopedShowMsgHook hook;
+};
+
+// A document table with its lines, and a program's parameters on them.
+void MakeDocs(KvTestSession& s) {
+  s.exec("create table LN_MAS (KEYNO varchar(15) not null primary key, DOCNO varchar(15), QTY integer,"
+         " DOCDATE timestamp, STATUS varchar(1), LASTUPDATE timestamp, LASTSTAFF varchar(10))");
+  s.exec("create table LN_DET (KEYNO varchar(15), LINENO integer, CASENO varchar(15), AMT numeric(15,2))");
+  for (const char* row : {"('K1','A100',5,'2024-01-31','O')", "('K2','a200',12,'2024-02-01','o')",
+                          "('K3','12AB',7,null,'')", "('K4','B300',9,null,'X')"})
+    s.exec(QString("insert into LN_MAS (KEYNO,DOCNO,QTY,DOCDATE,STATUS) values ") + row);
+  for (const char* row : {"('K1',1,'C-7',10)", "('K1',2,'C-8',20)", "('K2',1,'C-9',5)"})
+    s.exec(QString("insert into LN_DET values ") + row);
+}
+
+void Param(KvTestSession& s, const QString& pgm, const QString& key, const QString& value) {
+  s.exec(QString("insert into ML_PARAMETER (KEY1ID, KEY2ID, PVALUE) values ('%1','%2','%3')")
+             .arg(pgm, key, QString(value).replace("'", "''")));
+}
+
+void DocParams(KvTestSession& s, const QString& pgm, const QString& childForm = "LNCHILD",
+               const QString& detailTable = "LN_DET") {
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "测试单据"}, {"MASTERTABLE", "LN_MAS"},
+                      {"MASTERSELECTCOL", "KEYNO,DOCNO,QTY,DOCDATE,STATUS"},
+                      {"MASTERVIEWCOL", "KEYNO,DOCNO:90,QTY,DOCDATE,STATUS"},
+                      {"MASTERGRIDCOL", "编号,单号,数量,日期,状态"}, {"MASTERORDERBY", "DOCNO"},
+                      {"MASTERFILTER", "DOCNO"}, {"DETAILSELECTCOL", "KEYNO,LINENO,CASENO,AMT"},
+                      {"DETAILVIEWCOL", "LINENO,AMT"}, {"DETAILGRIDCOL", "行,金额"}, {"DETAILORDERBY", "LINENO"},
+                      {"LINKFIELD", "KEYNO"}, {"F9CAPTION", "过账"}})
+    Param(s, pgm, k, v);
+  if (!detailTable.isEmpty()) Param(s, pgm, "DETAILTABLE", detailTable);
+  if (!childForm.isEmpty()) Param(s, pgm, "CHILDFORM", childForm);
+}
+
+// Rules on the session's connection; messages go to the UI installed at the time.
+std::unique_ptr<TZlstNRules> Rules(const QString& pgm) {
+  KvContext c = KvContext::Framework();
+  c.ui = nullptr;
+  auto r = std::make_unique<TZlstNRules>(c);
+  r->SetupList(pgm);
+  return r;
+}
+
+QStringList Column(const TdbOClientDataset& ds, const QString& field) {
+  QStringList out;
+  for (int r = 0; r < ds.RecordCount(); ++r) out << ds.Value(r, ds.FieldIndex(field)).toString();
+  return out;
+}
+
+void ShowAll(TZlstNRules& r) {
+  Answers yes;
+  r.ChooseTab(1);
+}
+}  // namespace
+
+// ---- Without a server ----------------------------------------------------------------
+
+TEST(ListNRules, FirstParameterRowWinsAndMissingKeysStayEmpty) {
+  const TZlstNParams p = TZlstNRules::ParamsFromRows(
+      {{"MASTERTABLE", "SALEH"}, {"mastertable", "OTHER"}, {" CHILDFORM ", "SALE"}, {"F12CAPTION", "结案"},
+       {"SEARCHFORM", "ignored"}});
+  EXPECT_EQ(p.masterTable, "SALEH");
+  EXPECT_EQ(p.childForm, "SALE");
+  EXPECT_EQ(p.fCaption[3], "结案");
+  EXPECT_TRUE(p.caption.isEmpty() && p.masterFilter.isEmpty() && p.reportForm.isEmpty());
+}
+
+TEST(ListNRules, ButtonsFollowRightsRowsAndFunctionNames) {
+  TZlstNParams p;
+  p.fCaption[0] = "过账";
+  p.fCaption[1] = "F10cap";
+  p.fCaption[3] = "结案";
+  auto enabled = [](const QVector<TZlstNButtonState>& s) {
+    QString out;
+    for (int i = 0; i < int(TZlstNButton::Count); ++i) out += s[i].enabled ? 'Y' : 'N';
+    return out;
+  };
+  struct Case {
+    QString rights;
+    bool empty;
+    QString expected;  // help .. F12, exit
+  } cases[] = {
+      // An empty list: only help, new, print, F10 and F12 whatever the rights.
+      {"YYYYYYYYYYYY", true, "YYNNNNNYNYNYY"},
+      {"YYYYYYYYYYYY", false, "YYYYYYYYYYYYY"},
+      {"NYNNNYNNYNNN", false, "NYNNNYNNYNNNY"},
+      {"YY", false, "YYNNNNNNNNNNY"},
+      {"", true, "NNNNNNNNNNNNY"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(enabled(TZlstNRules::ButtonStates(p, c.rights, "", c.empty, false)), c.expected)
+        << c.rights.toStdString() << " " << c.empty;
+
+  const QString names = "帮助,新增,修改,删除,作废,浏览,复制,打印,过账单,,,结案单";
+  const auto s = TZlstNRules::ButtonStates(p, "YYYYYYYYYYYY", names, false, false);
+  EXPECT_EQ(s[int(TZlstNButton::New)].hint, "新增");
+  EXPECT_EQ(s[int(TZlstNButton::Report)].hint, "打印");
+  EXPECT_EQ(s[int(TZlstNButton::F9)].hint, "过账单 (F9)");
+  EXPECT_EQ(s[int(TZlstNButton::F9)].caption, "过账");
+  // An empty name leaves the F10 button as designed.
+  EXPECT_FALSE(s[int(TZlstNButton::F10)].setHint);
+  EXPECT_TRUE(s[int(TZlstNButton::F10)].caption.isEmpty());
+  EXPECT_EQ(s[int(TZlstNButton::F12)].hint, "结案单 (F12)");
+  EXPECT_EQ(s[int(TZlstNButton::F12)].caption, "结案");
+  // JOBCASE_N keeps its F12 as designed.
+  const auto j = TZlstNRules::ButtonStates(p, "YYYYYYYYYYYY", names, false, true);
+  EXPECT_FALSE(j[int(TZlstNButton::F12)].setHint);
+  EXPECT_TRUE(j[int(TZlstNButton::F12)].caption.isEmpty());
+  EXPECT_EQ(j[int(TZlstNButton::F9)].caption, "过账");
+}
+
+TEST(ListNRules, JobCaseDisplayRowsAndFooterTotals) {
+  auto f = [](const char* name, const char* type) {
+    TdbOField x;
+    x.name = name;
+    x.type = type;
+    return x;
+  };
+  TdbOClientDataset d;
+  d.LoadRows({f("SEQNO", "ftinteger"), f("CREDITORID", "ftString"), f("CREDITORNAME", "ftString"),
+              f("SOAAMOUNT", "ftfloat"), f("SOAPERCENT", "ftfloat"), f("PREDIV", "ftString"),
+              f("PODRETURNED", "ftString"), f("PODAMOUNT", "ftfloat"), f("PODPERCENT", "ftfloat"),
+              f("PREAMOUNT", "ftfloat"), f("PREPERCENT", "ftfloat"), f("TOTALPAID", "ftfloat"),
+              f("TOTALRESERVE", "ftfloat")},
+             {{1, "C1", "银行甲", 1234.5, 12.345, "Y", "N", 1000.0, 10.0, 5.0, 0.5, 100.0, 1.0},
+              {2, "C2", "Bank B", 1234567.891, 87.655, "N", "Y", 250.25, 2.5, 0.0, 0.0, 200.0, 2.0}});
+  const QVector<QVariantList> rows = TZlstNRules::DisplayRows(d);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0][0].toDouble(), 1.0);
+  EXPECT_EQ(rows[0][2].toString(), "银行甲");
+  // "%8.2n": eight wide, two decimals, thousands separators.
+  EXPECT_EQ(rows[0][3].toString(), "1,234.50");
+  EXPECT_EQ(rows[0][4].toString(), "   12.35");
+  EXPECT_EQ(rows[1][3].toString(), "1,234,567.89");
+  EXPECT_EQ(rows[0][9].toString(), "    5.00");
+  EXPECT_EQ(rows[1][5].toString(), "N");
+
+  const QHash<QString, QString> totals = TZlstNRules::FooterTotals(d);
+  EXPECT_EQ(totals.value("soaamount"), "1,235,802.39");
+  EXPECT_EQ(totals.value("totalpaiddisp"), "300.00");
+  // The rows paid before the dividend ("Y") stay out of the POD totals only.
+  EXPECT_EQ(totals.value("podamount"), "250.25");
+  EXPECT_EQ(totals.value("podpercentdisp"), "2.50");
+  EXPECT_EQ(totals.value("preamount"), "5.00");
+  EXPECT_FALSE(totals.contains("creditorname"));
+}
+
+// ---- On a server -------------------------------------------------------------------------
+
+TEST(ListNRulesServer, OpensEmptyShowAllListsEveryRowAndTheDetailFollows) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  auto r = Rules("LNDOC");
+  EXPECT_EQ(r->Params().caption, "测试单据");
+  EXPECT_EQ(r->MasterQuery(), "select KEYNO,DOCNO,QTY,DOCDATE,STATUS from LN_MAS where 1=2");
+  EXPECT_EQ(r->Master()->RecordCount(), 0);
+  EXPECT_TRUE(r->Master()->HasField("DOCDATE"));  // the fields are known without rows
+  EXPECT_EQ(r->SearchColumn, "DOCNO");
+  r->LoadDetail();
+  EXPECT_EQ(r->Detail()->RecordCount(), 0);
+  EXPECT_EQ(r->DetailQuery(""), "select KEYNO,LINENO,CASENO,AMT from LN_DET where 1=2");
+  EXPECT_EQ(r->DetailQuery("K'1"), "select KEYNO,LINENO,CASENO,AMT from LN_DET where KEYNO='K''1'");
+
+  {
+    Answers no(QMessageBox::No);
+    const TZlstNTabResult t = r->ChooseTab(1);
+    EXPECT_EQ(no.texts, QStringList{"你确定要查看所有的记录吗?"});
+    EXPECT_EQ(t.selectTab, 0);
+    EXPECT_EQ(r->CurrentFilter, "1=2");
+    EXPECT_EQ(r->Master()->RecordCount(), 0);
+  }
+  {
+    s.m1().SessionLanguage = "E";
+    Answers yes;
+    const TZlstNTabResult t = r->ChooseTab(1);
+    s.m1().SessionLanguage = "C";
+    EXPECT_EQ(yes.texts, QStringList{"Are you sure you want ALL the records?"});
+    EXPECT_EQ(t.selectTab, 1);
+  }
+  EXPECT_EQ(r->MasterQuery(), "select KEYNO,DOCNO,QTY,DOCDATE,STATUS from LN_MAS order by DOCNO");
+  EXPECT_EQ(Column(*r->Master(), "DOCNO"), (QStringList{"12AB", "A100", "B300", "a200"}));
+  r->Master()->SetRecNo(1);
+  r->LoadDetail();
+  EXPECT_EQ(Column(*r->Detail(), "LINENO"), (QStringList{"1", "2"}));
+  r->Master()->SetRecNo(0);
+  r->LoadDetail();
+  EXPECT_EQ(r->Detail()->RecordCount(), 0);
+}
+
+TEST(ListNRulesServer, QuickSearchReplacesTheFilterWithQuotedValues) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  auto r = Rules("LNDOC");
+  const QString today = QDate::currentDate().toString("yyyy/MM/dd");
+  struct Case {
+    QString column, typed;
+    bool upper;
+    kvlist::TMatchMode match;
+    QString filter;  // or the error
+    int rows;
+  } cases[] = {
+      {"DOCNO", " 12a ", true, kvlist::TMatchMode::Begin, "DOCNO like '12A%'", 1},
+      {"DOCNO", "a", false, kvlist::TMatchMode::Anywhere, "DOCNO like '%a%'", 1},
+      {"DOCNO", "A100", true, kvlist::TMatchMode::Exactly, "DOCNO like 'A100'", 1},
+      {"DOCNO", "x' or '1'='1", false, kvlist::TMatchMode::Anywhere, "DOCNO like '%x'' or ''1''=''1%'", 0},
+      {"QTY", "12a", true, kvlist::TMatchMode::Anywhere, "错误: 12A 不是一个正确的数字 !", -1},
+      {"QTY", "1e1; drop", false, kvlist::TMatchMode::Anywhere, "错误: 1e1; drop 不是一个正确的数字 !", -1},
+      // The number is written from the value read.
+      {"QTY", "012", false, kvlist::TMatchMode::Anywhere, "QTY = 12", 1},
+      {"QTY", "7.0", false, kvlist::TMatchMode::Anywhere, "QTY = 7", 1},
+      {"DOCDATE", "2024/01/31", false, kvlist::TMatchMode::Anywhere, "DOCDATE = '01/31/2024 00:00:00'", 1},
+      {"DOCDATE", "2024/13/01", false, kvlist::TMatchMode::Anywhere,
+       "错误: 2024/13/01 不是一个正确的日期! 正确日期如: " + today, -1},
+      // A name that is no column of the list is never written into a statement.
+      {"NOSUCH", "x", false, kvlist::TMatchMode::Anywhere, "错误:查找列 [NOSUCH] 不是列表中的字段!", -1},
+  };
+  for (const Case& c : cases) {
+    r->SetSearchColumn(c.column);
+    const QString before = r->CurrentFilter;
+    const QString error =
+        ErrorOf([&] { r->QuickSearch(TZlstNRules::SearchBoxText(c.typed, c.upper), c.match); });
+    if (c.rows < 0) {
+      EXPECT_EQ(error, c.filter);
+      EXPECT_EQ(r->CurrentFilter, before) << c.typed.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    // The search replaces the filter; the order follows the sort tab (descending at start).
+    EXPECT_EQ(r->CurrentFilter, c.filter);
+    EXPECT_EQ(r->CurrentOrder, c.column + " desc");
+    EXPECT_EQ(r->Master()->RecordCount(), c.rows) << c.typed.toStdString();
+  }
+  EXPECT_EQ(s.scalar("select count(*) from LN_MAS").toInt(), 4);
+  // An empty box does nothing.
+  r->SetSearchColumn("DOCNO");
+  r->QuickSearch(TZlstNRules::SearchBoxText("   ", true), kvlist::TMatchMode::Anywhere);
+  EXPECT_EQ(r->CurrentFilter, "DOCDATE = '01/31/2024 00:00:00'");
+}
+
+TEST(ListNRulesServer, SortTabTogglesAndKeepsAnEmptyOrder) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  auto r = Rules("LNDOC");
+  EXPECT_EQ(r->SortCaption, "按所选列排序◆");
+  ShowAll(*r);
+  TZlstNTabResult t = r->ChooseTab(2);  // descending now: to ascending on the search column
+  EXPECT_EQ(t.sortCaption, "按所选列排序□");
+  EXPECT_EQ(t.selectTab, 1);
+  EXPECT_EQ(r->CurrentOrder, "DOCNO");
+  t = r->ChooseTab(2);
+  EXPECT_EQ(t.sortCaption, "按所选列排序◆");
+  EXPECT_EQ(r->CurrentOrder, "DOCNO desc");
+  EXPECT_EQ(Column(*r->Master(), "DOCNO"), (QStringList{"a200", "B300", "A100", "12AB"}));
+
+  t = r->ChooseTab(2);  // to ascending
+  t = r->ChooseTab(0);
+  EXPECT_EQ(t.selectTab, 0);
+  EXPECT_TRUE(r->CurrentOrder.isEmpty());
+  EXPECT_EQ(r->Master()->RecordCount(), 0);
+  // After the first tab emptied the order, ascending -> descending keeps it empty.
+  t = r->ChooseTab(2);
+  EXPECT_EQ(t.sortCaption, "按所选列排序◆");
+  EXPECT_EQ(t.selectTab, 0);
+  EXPECT_FALSE(r->MasterQuery().contains("order by"));
+}
+
+TEST(ListNRulesServer, StatusChangeRestoresAnythingButOpen) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  auto r = Rules("LNDOC");
+  ShowAll(*r);
+  struct Case {
+    QString key, question, after;
+  } cases[] = {
+      {"K1", "你确定要 作废 当前记录吗?", "X"},
+      {"K2", "你确定要 作废 当前记录吗?", "X"},  // "o" counts as open
+      {"K3", "你确定要 恢复 当前记录吗?", "O"},  // an empty status is restored
+      {"K4", "你确定要 恢复 当前记录吗?", "O"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(r->Locate(c.key.toLower()));
+    {
+      Answers no(QMessageBox::No);
+      r->ChangeStatus();
+      EXPECT_EQ(no.texts, QStringList{c.question});
+    }
+    EXPECT_NE(s.scalar("select STATUS from LN_MAS where KEYNO='" + c.key + "'").toString(), c.after);
+    ASSERT_TRUE(r->Locate(c.key));
+    Answers yes;
+    r->ChangeStatus();
+    EXPECT_EQ(yes.texts, (QStringList{c.question, "状态修改操作成功!"}));
+    const auto row = s.rows("select STATUS, LASTSTAFF, LASTUPDATE from LN_MAS where KEYNO='" + c.key + "'");
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toString(), c.after);
+    EXPECT_EQ(row[0][1].toString(), "SUPERVISOR");
+    EXPECT_FALSE(row[0][2].isNull());
+  }
+  // The list was read again after each change.
+  EXPECT_EQ(Column(*r->Master(), "STATUS"), (QStringList{"O", "X", "O", "X"}));
+}
+
+TEST(ListNRulesServer, DeleteTakesMasterAndDetailTogetherOrNeither) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  DocParams(s, "LNBROKEN", "LNCHILD", "LN_NOSUCH");  // the detail delete fails
+  DocParams(s, "LNNODET", "LNCHILD", "");
+  DocParams(s, "LNTYPE", "KVTYPE");
+  auto r = Rules("LNDOC");
+  ShowAll(*r);
+  ASSERT_TRUE(r->Locate("K2"));
+  {
+    Answers no(QMessageBox::No);
+    r->Delete();
+    EXPECT_EQ(no.texts, QStringList{"你确定要 删除 当前记录吗?"});
+  }
+  EXPECT_EQ(s.scalar("select count(*) from LN_DET where KEYNO='K2'").toInt(), 1);
+  {
+    Answers yes;
+    r->Delete();
+    EXPECT_EQ(yes.texts, (QStringList{"你确定要 删除 当前记录吗?", "删除操作成功 !"}));
+  }
+  EXPECT_EQ(s.scalar("select count(*) from LN_MAS where KEYNO='K2'").toInt(), 0);
+  EXPECT_EQ(s.scalar("select count(*) from LN_DET where KEYNO='K2'").toInt(), 0);
+  EXPECT_EQ(r->Master()->RecordCount(), 3);
+
+  // One transaction: the refused detail delete keeps the master row.
+  auto broken = Rules("LNBROKEN");
+  ShowAll(*broken);
+  ASSERT_TRUE(broken->Locate("K1"));
+  {
+    Answers yes;
+    EXPECT_EQ(ErrorOf([&] { broken->Delete(); }), "错误:删除操作失败!");
+  }
+  EXPECT_EQ(s.scalar("select count(*) from LN_MAS where KEYNO='K1'").toInt(), 1);
+
+  auto noDetail = Rules("LNNODET");
+  ShowAll(*noDetail);
+  {
+    Answers yes;
+    noDetail->Delete();
+    EXPECT_EQ(yes.texts.last(), "注意:缺少必要数据,不能进行删除操作!");
+  }
+  auto type = Rules("LNTYPE");
+  ShowAll(*type);
+  Answers yes;
+  EXPECT_EQ(ErrorOf([&] { type->Delete(); }), "基本类型信息不能删除 !");
+  EXPECT_TRUE(yes.texts.isEmpty());
+  EXPECT_EQ(s.scalar("select count(*) from LN_MAS").toInt(), 3);
+}
+
+TEST(ListNRulesServer, PrintKeyAndTheRowSavedInTheProgramsWindow) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  DocParams(s, "LNRPT");
+  Param(s, "LNRPT", "REPORTFORM", "RPTDOC");
+  DocParams(s, "LNOTH");
+  Param(s, "LNOTH", "REPORTFORM", " othertran1 ");
+  EXPECT_EQ(ErrorOf([&] { Rules("LNDOC")->Print(); }), "错误:你的报表窗体参数(reprotform)为空!");
+
+  auto rpt = Rules("LNRPT");
+  ShowAll(*rpt);
+  ASSERT_TRUE(rpt->Locate("K1"));
+  EXPECT_EQ(rpt->ReportKey(), "K1");
+  const QString error = ErrorOf([&] { rpt->Print(); });
+  EXPECT_TRUE(error.contains("Report Management Center") && error.contains("RPTDOC")) << error.toStdString();
+  auto oth = Rules("LNOTH");
+  ShowAll(*oth);
+  ASSERT_TRUE(oth->Locate("K1"));
+  oth->LoadDetail();
+  EXPECT_EQ(oth->ReportKey(), "C-7");
+
+  // Saved from an empty list: the list shows exactly that record.
+  auto r = Rules("LNDOC");
+  EXPECT_TRUE(r->MasterValue("keyno").isEmpty());
+  s.exec("insert into LN_MAS (KEYNO,DOCNO,STATUS) values ('K9','Z900','O')");
+  r->AfterChildWindow("K9");
+  EXPECT_EQ(r->CurrentFilter, "keyno='K9'");
+  EXPECT_EQ(Column(*r->Master(), "KEYNO"), QStringList{"K9"});
+  // On a list with rows the cursor moves to the key, whatever its case.
+  ShowAll(*r);
+  r->AfterChildWindow("k3");
+  EXPECT_EQ(r->CurrentFilter, "");
+  EXPECT_EQ(r->MasterValue("KEYNO"), "K3");
+}
