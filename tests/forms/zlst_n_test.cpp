@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTimer>
 
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
+#include "forms/frm_zlst_n.h"
+#include "forms/qvdbgrid.h"
 #include "forms/zlst_n_rules.h"
+#include "forms/zregistry.h"
 #include "forms_support.h"
 #include "kvsession.h"
 
@@ -416,4 +428,129 @@ TEST(ListNRulesServer, PrintKeyAndTheRowSavedInTheProgramsWindow) {
   r->AfterChildWindow("k3");
   EXPECT_EQ(r->CurrentFilter, "");
   EXPECT_EQ(r->MasterValue("KEYNO"), "K3");
+}
+
+// ---- The window -------------------------------------------------------------------------
+
+namespace {
+struct ChildLog {
+  QStringList calls;  // "mode:key:caption"
+};
+ChildLog gChild;
+
+// A document window: in mode 0 it saves a new record and hands its key back.
+class Tfrm_lnchild : public Tfrm_zsimple {
+ public:
+  explicit Tfrm_lnchild(QWidget* parent = nullptr) : Tfrm_zsimple(parent, "LNCHILD") {}
+  void SetupScreen() override {
+    gChild.calls << QString("%1:%2:%3").arg(EntryMode).arg(EntryKeyNo, windowTitle());
+  }
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    Tfrm_zsimple::showEvent(e);
+    QTimer::singleShot(0, this, [this] {
+      if (EntryMode == ModeNew) {
+        KvContext::Framework().Exec("insert into LN_MAS (KEYNO,DOCNO,STATUS) values ('K9','Z900','O')");
+        EntryKeyNo = "K9";
+      }
+      done(QDialog::Accepted);
+    });
+  }
+};
+}  // namespace
+
+TEST(ListNWindow, NewFromAnEmptyListShowsTheSavedRecordAndKeysFollowTheButtons) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  DocParams(s, "LNNOWIN", "LNNOWIN");
+  kvforms::RegisterWindowClass<Tfrm_lnchild>("Tfrm_LNCHILD");
+  gChild.calls.clear();
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  s.global().setPgmFunList("帮助,新增单据,修改单据,删除,作废,浏览单据,复制,打印,过账单,,,");
+  Answers answers;
+
+  QPointer<Tfrm_zlst_n> w = new Tfrm_zlst_n;
+  w->PgmID = "LNDOC";
+  w->SetupList();
+  w->RefreshButtons();
+  w->show();
+  QApplication::setActiveWindow(w);
+  EXPECT_TRUE(w->windowTitle().contains("测试单据"));
+  EXPECT_EQ(w->StatusText(w->LastPanel()), "LNDOC");
+  EXPECT_FALSE(w->btn_ok->isVisible());
+  EXPECT_EQ(w->btn_new->text(), "新增");
+  EXPECT_EQ(w->btn_chgstatus->text(), "作废");
+  EXPECT_EQ(w->btn_quicksearch->toolTip(), "快速查找(Quick Search)");
+  EXPECT_TRUE(w->CheckUpperCase->isChecked());
+  EXPECT_TRUE(w->rb_anywhere->isChecked());
+  EXPECT_EQ(w->RequestTabControl->tabText(1), "显示所有数据 ( &* )");
+  EXPECT_EQ(w->RequestTabControl->tabText(2), "按所选列排序◆");
+  EXPECT_EQ(w->Grid_master->Model()->Title(1), "单号");
+  EXPECT_EQ(w->Grid_master->columnWidth(1), 90);
+  // Empty list: edit, view and F9 wait for a row; F9 shows its caption and hint.
+  EXPECT_TRUE(w->btn_new->isEnabled());
+  EXPECT_FALSE(w->btn_edit->isEnabled());
+  EXPECT_FALSE(w->btn_F9->isEnabled());
+  EXPECT_TRUE(w->btn_F10->isEnabled());
+  EXPECT_EQ(w->btn_F9->text(), "过账");
+  EXPECT_EQ(w->btn_F9->toolTip(), "过账单 (F9)");
+  EXPECT_EQ(w->btn_F10->text(), "F10");
+
+  w->Edit_search->setFocus();
+  PressKey(w, Qt::Key_F3);  // disabled: nothing opens
+  EXPECT_TRUE(gChild.calls.isEmpty());
+  PressKey(w, Qt::Key_F2);
+  ASSERT_EQ(gChild.calls.size(), 1);
+  EXPECT_EQ(gChild.calls[0], "0::" + w->windowTitle() + " - 新增单据");
+  EXPECT_EQ(s.zdm().cds_MasterList->RecordCount(), 0);  // the window's own datasets
+  EXPECT_EQ(w->Rules().Master()->RecordCount(), 1);
+  EXPECT_EQ(w->Rules().MasterValue("KEYNO"), "K9");
+  EXPECT_TRUE(w->btn_edit->isEnabled());
+
+  // View by double click, on the current row's key.
+  emit w->Grid_master->doubleClicked(w->Grid_master->Model()->index(0, 0));
+  ASSERT_EQ(gChild.calls.size(), 2);
+  EXPECT_EQ(gChild.calls[1], "2:K9:" + w->windowTitle() + " - 浏览单据");
+
+  // Enter searches the search column; the detail follows the master's row.
+  w->Edit_search->setText("a1");
+  w->Edit_search->setFocus();
+  PressKey(w, Qt::Key_Return);
+  EXPECT_EQ(w->Edit_search->text(), "A1");
+  EXPECT_EQ(w->Rules().CurrentFilter, "DOCNO like '%A1%'");
+  EXPECT_EQ(w->Rules().MasterValue("KEYNO"), "K1");
+  EXPECT_EQ(w->Grid_detail->Model()->rowCount(), 2);
+  EXPECT_EQ(w->Grid_footer->columnCount(), w->Grid_detail->Model()->columnCount());
+
+  // The tabs: show all asks, the first tab empties the list.
+  w->RequestTabControl->setCurrentIndex(1);
+  EXPECT_EQ(answers.texts.last(), "你确定要查看所有的记录吗?");
+  EXPECT_EQ(w->Rules().Master()->RecordCount(), 5);
+  w->RequestTabControl->setCurrentIndex(2);
+  EXPECT_EQ(w->RequestTabControl->tabText(2), "按所选列排序□");
+  EXPECT_EQ(w->RequestTabControl->currentIndex(), 1);
+
+  // Esc and Ctrl+Enter do nothing here; print without a report program says so.
+  answers.texts.clear();
+  PressKey(w, Qt::Key_Escape);
+  PressKey(w, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(answers.texts.isEmpty());
+  PressKey(w, Qt::Key_F8);
+  EXPECT_EQ(answers.texts, QStringList{"错误:你的报表窗体参数(reprotform)为空!"});
+  delete w.data();
+
+  // A program window that is not registered gets a clear message.
+  QPointer<Tfrm_zlst_n> n = new Tfrm_zlst_n;
+  n->PgmID = "LNNOWIN";
+  n->SetupList();
+  n->RefreshButtons();
+  answers.texts.clear();
+  n->btn_new->click();
+  ASSERT_EQ(answers.texts.size(), 1);
+  EXPECT_TRUE(answers.texts[0].contains("Tfrm_LNNOWIN")) << answers.texts[0].toStdString();
+  delete n.data();
+  kvforms::TWindowRegistry::Instance().Unregister("Tfrm_LNCHILD");
 }
