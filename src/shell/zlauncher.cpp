@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <memory>
+
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 #include "data/zdm_master.h"
 #include "forms/frm_zlst.h"
+#include "forms/frm_zlst_n.h"
 #include "forms/kvtexts.h"
 #include "forms/zlstcomp.h"
 #include "forms/zregistry.h"
@@ -19,8 +22,6 @@ const KvTextTable kTexts = {
     // Windows that later work brings; until then the launcher says which.
     {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打开报表程序 %1 !",
      "The Report Management Center is not installed yet: report program %1 cannot be opened!"},
-    {"no_list2", "第二列表窗口 (Tfrm_zlst_n) 尚未安装, 不能打开程序 %1 !",
-     "The second list window (Tfrm_zlst_n) is not installed yet: program %1 cannot be opened!"},
 };
 
 QString Text(const char* key, const QString& programId) {
@@ -34,6 +35,11 @@ OpenWindowHook& Hook() {
 
 OpenListHook& ListHook() {
   static OpenListHook hook;
+  return hook;
+}
+
+OpenWindowHook& SecondListHook() {
+  static OpenWindowHook hook;
   return hook;
 }
 
@@ -68,6 +74,24 @@ OpenListHook SetOpenListHook(OpenListHook hook) {
   return previous;
 }
 
+int OpenSecondListWindow(const QString& programId) {
+  if (SecondListHook()) return SecondListHook()(programId);
+  return zsub::ShowModalForm([&]() -> QDialog* {
+    // A failed set-up frees the window before the error reaches the caller.
+    std::unique_ptr<Tfrm_zlst_n> w(new Tfrm_zlst_n());
+    w->PgmID = programId;
+    w->SetupList();
+    w->RefreshButtons();
+    return w.release();
+  });
+}
+
+OpenWindowHook SetOpenSecondListHook(OpenWindowHook hook) {
+  OpenWindowHook previous = std::move(SecondListHook());
+  SecondListHook() = std::move(hook);
+  return previous;
+}
+
 int OpenProgramWindow(const QString& programId) {
   if (Hook()) return Hook()(programId);
   return zsub::ShowModalForm([&] { return kvforms::CreateProgramWindow(programId); });
@@ -79,7 +103,8 @@ void LaunchProgram(const QString& programId, const TLaunchContext& context) {
   const TLaunchPlan plan = PlanLaunch(programId);
   switch (plan.kind) {
     case TLaunchKind::SecondList:
-      throw zsub::UserError(Text("no_list2", programId));
+      OpenSecondListWindow(programId);
+      return;
     case TLaunchKind::Report:
       throw zsub::UserError(Text("no_report", programId));
     case TLaunchKind::List: {

@@ -32,10 +32,16 @@ int OpenListWindow(Tfrm_zlstcomp* listcomp);
 using OpenListHook = std::function<int(Tfrm_zlstcomp* listcomp)>;
 OpenListHook SetOpenListHook(OpenListHook hook);  // returns the previous one
 
+// Shows the second list window of a program of report group "PGM2"
+// modally: create, PgmID, SetupList, RefreshButtons. Returns its modal result.
+int OpenSecondListWindow(const QString& programId);
+
 // Tests replace the opening of a registered window (after the lookup and
 // the rights check) with a function given the program ID.
 using OpenWindowHook = std::function<int(const QString& programId)>;
 OpenWindowHook SetOpenWindowHook(OpenWindowHook hook);  // returns the previous one
+// Tests replace the opening of the second list window the same way.
+OpenWindowHook SetOpenSecondListHook(OpenWindowHook hook);  // returns the previous one
 class ScopedOpenWindowHook {
  public:
   explicit ScopedOpenWindowHook(OpenWindowHook hook) : previous_(SetOpenWindowHook(std::move(hook))) {}

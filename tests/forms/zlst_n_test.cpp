@@ -554,3 +554,42 @@ TEST(ListNWindow, NewFromAnEmptyListShowsTheSavedRecordAndKeysFollowTheButtons) 
   delete n.data();
   kvforms::TWindowRegistry::Instance().Unregister("Tfrm_LNCHILD");
 }
+
+#include "shell/zlauncher.h"
+
+// Report group "PGM2" opens this window from the launcher, empty, with the
+// user's rights; exit asks the base's question.
+TEST(ListNWindow, TheLauncherOpensItForReportGroupPgm2) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  s.exec("insert into ML_PGM (PROGRAMID, DESCRIPTION, DESCRIPTION_C, ISREPORT, REPORTGROUP, FUNCTION1)"
+         " values ('LNDOC', 'Documents', '单据', 'N', 'Pgm2', 'Help')");
+  Answers answers;
+  QString title;
+  bool newOn = false, editOn = true;
+  int rows = -1;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* w = qobject_cast<Tfrm_zlst_n*>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible()) return;
+    poll.stop();
+    title = w->windowTitle();
+    newOn = w->btn_new->isEnabled();
+    editOn = w->btn_edit->isEnabled();
+    rows = w->Rules().Master()->RecordCount();
+    w->btn_exit->click();
+  });
+  QTimer::singleShot(20000, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+  });
+  poll.start();
+  LaunchProgram("LNDOC");
+  EXPECT_TRUE(title.contains("测试单据")) << title.toStdString();
+  EXPECT_EQ(rows, 0);
+  EXPECT_TRUE(newOn);
+  EXPECT_FALSE(editOn);
+  EXPECT_EQ(answers.texts, QStringList{"你确定要现在关闭吗 ?"});
+  EXPECT_FALSE(QApplication::activeModalWidget());
+}

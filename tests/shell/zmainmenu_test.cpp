@@ -306,7 +306,6 @@ TEST(MainMenu, LauncherChoosesTheKindOfWindow) {
   } cases[] = {
       // A report with list parameters is still a report.
       {"ZMRPT", "Report Management Center"},
-      {"ZMDOC", "Tfrm_zlst_n"},
   };
   for (const Case& c : cases) {
     Boxes boxes;
@@ -316,6 +315,19 @@ TEST(MainMenu, LauncherChoosesTheKindOfWindow) {
         << boxes.texts[0].toStdString();
   }
   EXPECT_TRUE(opened.programs.isEmpty());
+  {
+    // Report group "pgm2" (any case) opens the second list window.
+    QStringList second;
+    const OpenWindowHook before = SetOpenSecondListHook([&](const QString& p) {
+      second << p;
+      return 1;
+    });
+    Boxes boxes;
+    EXPECT_TRUE(w.RunProgram("ZMDOC"));
+    SetOpenSecondListHook(before);
+    EXPECT_EQ(second, QStringList{"ZMDOC"});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+  }
   {
     // A program with list parameters opens the list window; its set-up
     // errors reach the user.
