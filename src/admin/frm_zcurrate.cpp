@@ -11,7 +11,7 @@
 #include "shell/kvsession.h"
 
 Tfrm_zcurrate::Tfrm_zcurrate(QWidget* parent)
-    : Tfrm_zsimple(parent, QStringLiteral("ZCURRATE")), rules_(KvContext::Framework()) {
+    : Tfrm_zlst3(parent, QStringLiteral("ZCURRATE")), rules_(KvContext::Framework()) {
   const KvTextTable& t = TCurRateRules::Texts();
   const QString lang = FormLanguage();
   SetDesignCaption(t.Get("caption", lang));
@@ -39,17 +39,14 @@ void Tfrm_zcurrate::SetupForm() {
     ShowRequested = QStringLiteral("N");
     return;
   }
-  ShowRequested = QStringLiteral("Y");
   edt_currency->setText(ProcessKey);
   edt_date->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
   edt_rate->setFocus();
 }
 
-void Tfrm_zcurrate::btn_okClick() {
-  Tfrm_zsimple::btn_okClick();
+void Tfrm_zcurrate::Process_detail() {
   rules_.SaveRate(ProcessKey, edt_rate->text(), QDate::currentDate());
-  RefreshList = QStringLiteral("Y");
-  accept();
+  Tfrm_zlst3::Process_detail();
 }
 
 KV_REGISTER_WINDOW(Tfrm_zcurrate)

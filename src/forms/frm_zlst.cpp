@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -24,8 +25,11 @@
 #include "data/zdm_master.h"
 #include "forms/frm_zdtl.h"
 #include "forms/frm_zdtlmas.h"
+#include "forms/frm_zlstparm.h"
 #include "forms/kvexport.h"
 #include "forms/qvdbgrid.h"
+#include "forms/zlst2.h"
+#include "forms/zlst3.h"
 #include "forms/zlstcomp.h"
 #include "forms/frm_zlstsearch.h"
 #include "forms/zlstsearch_rules.h"
@@ -196,9 +200,15 @@ void Tfrm_zlst::buildControls() {
       const QString cls = TZlstRules::EntryWindowClass(program);
       if (!kvforms::TWindowRegistry::Instance().IsRegistered(cls))
         throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
-      std::unique_ptr<QDialog> w(kvforms::TWindowRegistry::Instance().Create(cls, this));
-      if (w->exec() != QDialog::Accepted) return;
-      search_->ApplyAdvancedSearch(w->property("ResultOrderBy").toString(), w->property("ResultFilter").toString());
+      QPointer<QDialog> created = kvforms::TWindowRegistry::Instance().Create(cls, this);
+      struct Free {
+        QPointer<QDialog> w;
+        ~Free() { delete w.data(); }
+      } free{created};
+      auto* w = qobject_cast<Tfrm_zlst2*>(created.data());
+      if (!w) throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
+      if (w->exec() != QDialog::Accepted || !free.w) return;
+      search_->ApplyAdvancedSearch(w->ResultOrderBy, w->ResultFilter);
       RefreshButtons();
     });
   });
@@ -472,8 +482,35 @@ void Tfrm_zlst::functionKey(int n) {
     case TZlstFunctionKey::Report:
       throw zsub::UserError(TZlstRules::Texts().Get("no_report", lang).arg(k.program));
     case TZlstFunctionKey::Process:
-      throw zsub::UserError(TZlstRules::Texts().Get("no_process", lang).arg(k.program));
+      openProcess(k.program, k.key);
+      return;
   }
+}
+
+void Tfrm_zlst::openProcess(const QString& program, const QString& key) {
+  const QString cls = TZlstRules::EntryWindowClass(program);
+  auto& registry = kvforms::TWindowRegistry::Instance();
+  if (program.isEmpty() || !registry.IsRegistered(cls))
+    throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
+  QPointer<QDialog> created = registry.Create(cls, this);
+  auto* w = qobject_cast<Tfrm_zlst3*>(created.data());
+  if (!w) {
+    delete created.data();
+    throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
+  }
+  struct Free {
+    QPointer<QDialog> w;
+    ~Free() { delete w.data(); }
+  } free{created};
+  w->ProcessKey = key;
+  w->SetupForm();
+  if (w->ShowRequested != QLatin1String("Y")) return;
+  w->exec();
+  if (!free.w || w->RefreshList != QLatin1String("Y")) return;
+  const QString processKey = w->ProcessKey;
+  refreshMaster();
+  rules_.LocatePrefix(master(), processKey);
+  RefreshButtons();
 }
 
 void Tfrm_zlst::quickSearch() {
@@ -502,8 +539,21 @@ void Tfrm_zlst::chooseTab(int index) {
       case kvlist::TTabOutcome::MoveLast:
         master()->Last();
         break;
-      case kvlist::TTabOutcome::OpenParameters:
-        throw zsub::UserError(TZlstRules::NoWindowText(QStringLiteral("ZLSTPARM"), FormLanguage()));
+      case kvlist::TTabOutcome::OpenParameters: {
+        // Saved settings take effect when the list is next opened, not now.
+        Tfrm_zlstparm parm(this);
+        parm.SetProgram(rules_.ProgramId(), rules_.Params().masterTable);
+        QStringList tabs;
+        for (int i = 0; i < RequestTabControl->count(); ++i) tabs << RequestTabControl->tabText(i);
+        parm.SetTabStrings(tabs);
+        parm.SetPacketSize(rules_.PacketSize);
+        parm.SetSortDescending(rules_.Descending);
+        parm.SetReportPgm(rules_.Params().reportForm);
+        parm.SetDocPrintOption(rules_.DocPrintOption);
+        parm.exec();
+        searchBar_->SelectTab(0);
+        break;
+      }
       default:
         break;
     }

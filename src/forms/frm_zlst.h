@@ -90,6 +90,8 @@ class Tfrm_zlst : public Tfrm_zform {
   void openEntry(const TZlstEntryRequest& r);
   void functionKey(int n);
   void refreshMaster();
+  // F9/F10: a process window on the current key.
+  void openProcess(const QString& program, const QString& key);
   void updateCounts();
   void loadDetail();
   void chooseTab(int index);

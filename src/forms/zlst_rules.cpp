@@ -79,8 +79,6 @@ const KvTextTable& TZlstRules::Texts() {
       {"no_window", "程序 %1 的窗口 (%2) 尚未安装!", "The window of program %1 (%2) is not installed!"},
       {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打印 %1 !",
        "The Report Management Center is not installed yet: %1 cannot be printed!"},
-      {"no_process", "处理窗口 (Tfrm_zlst3) 尚未安装, 不能打开程序 %1 !",
-       "The process window (Tfrm_zlst3) is not installed yet: program %1 cannot be opened!"},
       {"bad_name", "参数 %1 不是有效的名称: %2", "Parameter %1 is not a valid name: %2"},
       // Captions and hints of the window.
       {"btn_help", "帮助", "帮助"},
@@ -531,6 +529,7 @@ TZlstFunctionKey TZlstRules::FunctionKey(int n, const TdbOClientDataset& m) cons
   const int i = n - 9;
   k.program = p_.fForm[i];
   const QString key = currentKey(m);
+  k.key = key;
   auto entry = [&](const QString& link) {
     k.kind = TZlstFunctionKey::Entry;
     k.entry.program = k.program;
@@ -572,6 +571,21 @@ bool TZlstRules::Locate(TdbOClientDataset* m, const QString& key) const {
       return true;
     }
   return false;
+}
+
+bool TZlstRules::LocatePrefix(TdbOClientDataset* m, const QString& prefix) const {
+  if (!m || !m->Active()) return false;
+  const int f = m->FieldIndex(KeyField);
+  if (f < 0) return false;
+  const QString p = prefix.trimmed();
+  for (int r = 0;; ++r) {
+    if (r >= m->RecordCount() && !(m->HasMorePackets() && m->FetchNextPacket())) return false;
+    if (r >= m->RecordCount()) return false;
+    if (m->Value(r, f).toString().trimmed().startsWith(p, Qt::CaseInsensitive)) {
+      m->SetRecNo(r);
+      return true;
+    }
+  }
 }
 
 void TZlstRules::AddRecentKey(const QString& key) {

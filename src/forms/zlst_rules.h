@@ -87,6 +87,7 @@ struct TZlstEntryRequest {
 struct TZlstFunctionKey {
   enum Kind { Nothing, Entry, Report, Process } kind = Nothing;
   QString program;
+  QString key;              // the current row's key
   TZlstEntryRequest entry;  // for Entry
 };
 
@@ -201,6 +202,9 @@ class TZlstRules {
   QString LookupValue(const TdbOClientDataset& master) const;
   // Moves to the first row whose KeyField equals key (case-insensitive); false when none.
   bool Locate(TdbOClientDataset* master, const QString& key) const;
+  // Moves to the first row whose key begins with `prefix` (case ignored),
+  // reading further packets until one does or none is left.
+  bool LocatePrefix(TdbOClientDataset* master, const QString& prefix) const;
   void AddRecentKey(const QString& key);
 
   // ---- Local settings ----------------------------------------------------------

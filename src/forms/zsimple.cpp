@@ -110,6 +110,8 @@ bool Tfrm_zsimple::eventFilter(QObject* watched, QEvent* event) {
     if (watched == first && static_cast<QWidget*>(watched)->window() == this) {
       auto* ke = static_cast<QKeyEvent*>(event);
       int key = ke->key();
+      // A key without a code (text only) is never taken for a consumed one.
+      if (key == 0) return Tfrm_zform::eventFilter(watched, event);
       FormKeyDown(key, ke->modifiers());
       if (key == 0) return true;
     }

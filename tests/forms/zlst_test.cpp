@@ -545,6 +545,7 @@ TEST(ListWindow, SetupErrorsAbortTheWindow) {
 
 #include "forms/frm_zdtl.h"
 #include "forms/frm_zdtlmas.h"
+#include "admin/frm_zcurrate.h"
 
 namespace {
 void TypeInto(QLineEdit* edit, const QString& text) {
@@ -604,6 +605,74 @@ TEST(ListWindow, NewThroughTheEntryWindowRefreshesAndRemembersTheKey) {
   EXPECT_GE(w.SearchBar()->ComboLastUpdateKey->findText("XYZ"), 1);
   EXPECT_FALSE(w.ActionBusy());
   w.hide();
+}
+
+#include "shell/zlauncher.h"
+
+// The currency list opened from the menu for a user whose rights lack delete
+// and change status: those buttons stay off. F9 opens the rate window on the
+// current currency; after its OK the list is read again on that currency.
+TEST(ListWindow, RightsFromTheUserAndTheRateWindowOnF9) {
+  KvTestSession s;
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('EUR', '欧元')");
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('USD', '美元')");
+  s.exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 10, 'O')");
+  s.exec("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6,"
+         " FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12) values"
+         " ('CLERK', 'ZCURMAS', 'Y', 'Y', 'Y', 'N', 'N', 'Y', 'Y', 'Y', 'Y', 'N', 'N', 'N')");
+  s.global().setUserCode("CLERK");
+  s.global().setCompCur("CNY");
+  bool opened = false;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    opened = true;
+    Tfrm_zlst w(comp);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(w.btn_new->isEnabled());
+    EXPECT_TRUE(w.btn_edit->isEnabled());
+    EXPECT_FALSE(w.btn_del->isEnabled());
+    EXPECT_FALSE(w.btn_chgstatus->isEnabled());
+    EXPECT_TRUE(w.btn_F9->isEnabled());
+    EXPECT_EQ(w.btn_F9->text(), "汇率");
+    TdbOClientDataset* m = comp->MasterData->DataSet;
+    EXPECT_TRUE(w.Rules().Locate(m, "EUR"));
+
+    Boxes boxes;
+    QString shownKey, typed;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+      auto* rate = qobject_cast<Tfrm_zcurrate*>(QApplication::activeModalWidget());
+      if (!rate || !rate->isVisible()) return;
+      poll.stop();
+      QApplication::setActiveWindow(rate);
+      shownKey = rate->edt_currency->text();
+      TypeInto(rate->edt_rate, "7.85");
+      typed = rate->edt_rate->text();
+      QKeyEvent save(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+      QApplication::sendEvent(rate->edt_rate, &save);
+    });
+    QTimer::singleShot(20000, &w, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(3);
+    });
+    poll.start();
+    m->Last();  // away from EUR: the list comes back to it afterwards
+    EXPECT_TRUE(w.Rules().Locate(m, "EUR"));
+    PressKey(&w, Qt::Key_F9);
+    EXPECT_EQ(shownKey, "EUR");
+    EXPECT_EQ(typed, "7.85");
+    EXPECT_EQ(boxes.texts, QStringList{"你确定要保存并退出吗?"});
+    EXPECT_EQ(s.scalar("select RATE from ML_RATE where CURRENCYID='EUR'").toDouble(), 7.85);
+    EXPECT_EQ(m->AsString("CURRENCYID"), "EUR");
+    // F10 is not granted: nothing opens.
+    PressKey(&w, Qt::Key_F10);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    w.hide();
+    return 0;
+  });
+  LaunchProgram("ZCURMAS");
+  SetOpenListHook(previous);
+  EXPECT_TRUE(opened);
 }
 
 #include <QProcess>
