@@ -170,6 +170,50 @@ TEST(Dataset, CachedUpdatesGoInOneTransactionAndRollBackWhole) {
   EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('AAA','BBB')").toInt(), 2);
 }
 
+TEST(Dataset, ARowChangedAgainBeforeApplyingHasOneStatement) {
+  Session s;
+  zsub::ScopedShowMsgHook hook([](const QString&, int) { return 0; });
+  s.srv.request("ExecSql", "insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('OLD', 'old')");
+  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "1=2");
+  cur.CachedUpdates = true;
+  auto add = [&](const char* id) {
+    cur.Append();
+    cur.SetFieldValue("CURRENCYID", id);
+    cur.Post();
+  };
+  // A refused batch; the user corrects the offending row and saves again.
+  add("AAA");
+  add("OLD");  // duplicate key
+  EXPECT_THROW(cur.ApplyUpdates(), zsub::Abort);
+  cur.Edit();
+  cur.SetFieldValue("CURRENCYID", "DDD");
+  cur.Post();
+  EXPECT_EQ(cur.ChangeCount(), 2);
+  EXPECT_TRUE(cur.ApplyUpdates());
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('AAA','DDD')").toInt(), 2);
+
+  // A row inserted and deleted before applying never reaches the server.
+  add("EEE");
+  cur.Delete();
+  EXPECT_EQ(cur.ChangeCount(), 0);
+
+  // A saved row edited twice (its key too) and then deleted: one delete, by
+  // the key the server holds.
+  s.open(s.zdm.cds_cur, "CURRENCYID='OLD'");
+  cur.CachedUpdates = true;
+  for (const char* id : {"NEW", "NW2"}) {
+    cur.Edit();
+    cur.SetFieldValue("CURRENCYID", id);
+    cur.Post();
+  }
+  ASSERT_EQ(cur.ChangeCount(), 1);
+  EXPECT_TRUE(cur.PendingStatements()[0].params.contains(QVariant("OLD")));
+  cur.Delete();
+  ASSERT_EQ(cur.ChangeCount(), 1);
+  EXPECT_TRUE(cur.ApplyUpdates());
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('OLD','NEW','NW2')").toInt(), 0);
+}
+
 TEST(Dataset, RunRequestRules) {
   Session s;
   TdbOClientDataset* q = s.zdm.cds_query1;

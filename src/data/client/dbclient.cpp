@@ -1,5 +1,6 @@
 #include "data/client/dbclient.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -404,13 +405,12 @@ void TdbOClientDataset::Post() {
   doBeforePost();
   Row& r = rows_[cur_];
   if (isTableBound()) {
-    Statement st = state_ == TDataSetState::dsInsert || !r.fromServer ? insertStatement(r) : updateStatement(r);
-    if (!st.sql.isEmpty()) {
-      if (CachedUpdates) {
-        pending_ << st;
-      } else if (!writeBack({st})) {
-        throw zsub::Abort();  // the row stays in its editing state for another try
-      }
+    const bool insert = state_ == TDataSetState::dsInsert || !r.fromServer;
+    if (CachedUpdates) {
+      queueChange(r, insert);
+    } else {
+      const Statement st = insert ? insertStatement(r) : updateStatement(r);
+      if (!st.sql.isEmpty() && !writeBack({st})) throw zsub::Abort();  // the row stays in its editing state for another try
     }
     r.original = r.values;
     r.fromServer = true;
@@ -432,10 +432,9 @@ void TdbOClientDataset::Delete() {
   if (BeforeDelete) BeforeDelete(*this);
   const Row r = rows_[cur_];
   if (isTableBound() && r.fromServer) {
-    const Statement st = deleteStatement(r);
     if (CachedUpdates)
-      pending_ << st;
-    else if (!writeBack({st}))
+      queueDelete(r);
+    else if (!writeBack({deleteStatement(r)}))
       throw zsub::Abort();
   }
   rows_.removeAt(cur_);
@@ -536,12 +535,58 @@ bool TdbOClientDataset::writeBack(const QVector<Statement>& st) {
   return true;
 }
 
+void TdbOClientDataset::queueChange(Row& r, bool insert) {
+  const auto at = std::find_if(pending_.begin(), pending_.end(),
+                               [&](const Statement& st) { return r.pendingTag && st.tag == r.pendingTag; });
+  if (at == pending_.end()) {
+    r.pendingTag = 0;
+    Statement st = insert ? insertStatement(r) : updateStatement(r);
+    if (st.sql.isEmpty()) return;
+    st.tag = r.pendingTag = ++nextTag_;
+    r.pendingInsert = insert;
+    r.base = r.original;
+    pending_ << st;
+    return;
+  }
+  // The row changed again before the changes were applied: one statement
+  // from what the server holds to what the row holds now, in the same place.
+  Row from = r;
+  from.original = r.base;
+  Statement st = r.pendingInsert ? insertStatement(r) : updateStatement(from);
+  if (st.sql.isEmpty()) {
+    pending_.erase(at);
+    r.pendingTag = 0;
+    return;
+  }
+  st.tag = r.pendingTag;
+  *at = st;
+}
+
+void TdbOClientDataset::queueDelete(const Row& r) {
+  if (r.pendingTag) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const Statement& st) { return st.tag == r.pendingTag; }),
+                   pending_.end());
+    if (r.pendingInsert) return;  // never reached the server
+    Row from = r;
+    from.original = r.base;
+    pending_ << deleteStatement(from);
+    return;
+  }
+  pending_ << deleteStatement(r);
+}
+
+void TdbOClientDataset::appliedAll() {
+  pending_.clear();
+  hasClean_ = false;
+  for (Row& r : rows_) r.pendingTag = 0;
+}
+
 bool TdbOClientDataset::ApplyUpdates() {
   checkBrowse();
   if (pending_.isEmpty()) return true;
   if (!writeBack(pending_)) return false;
-  pending_.clear();
-  hasClean_ = false;
+  appliedAll();
   return true;
 }
 
@@ -556,11 +601,8 @@ bool TdbOClientDataset::ApplyUpdatesTogether(const QVector<TdbOClientDataset*>& 
   }
   if (!first || all.isEmpty()) return true;
   if (!first->writeBack(all)) return false;
-  for (TdbOClientDataset* ds : datasets) {
-    if (!ds) continue;
-    ds->pending_.clear();
-    ds->hasClean_ = false;
-  }
+  for (TdbOClientDataset* ds : datasets)
+    if (ds) ds->appliedAll();
   return true;
 }
 

@@ -157,6 +157,7 @@ class TdbOClientDataset : public QObject {
     QString sql;
     QVariantList params;
     int expectRows = 1;
+    int tag = 0;  // the row whose change this is (see Row::pendingTag)
   };
   QVector<Statement> PendingStatements() const { return pending_; }
 
@@ -180,7 +181,17 @@ class TdbOClientDataset : public QObject {
     QVariantList values;
     QVariantList original;  // values as read from the server (for keys of updates)
     bool fromServer = false;
+    // A cached change not yet applied: the tag of its one statement, whether
+    // that is an insert, and the values the server still holds. Posting the
+    // row again rewrites that statement, so a refused change the user then
+    // corrects is not sent again as it was.
+    int pendingTag = 0;
+    bool pendingInsert = false;
+    QVariantList base;
   };
+  void queueChange(Row& r, bool insert);
+  void queueDelete(const Row& r);
+  void appliedAll();
   TdbOClientConnection* connection() const;
   // Reads an answer into fields and rows without touching the dataset.
   bool readAnswer(const QByteArray& json, QVector<TdbOField>* fields, QVector<Row>* rows, bool* more, int* error,
@@ -213,6 +224,7 @@ class TdbOClientDataset : public QObject {
   void rememberCleanRows();
   QVector<Row> clean_;
   int cleanCur_ = -1;
+  int nextTag_ = 0;
   bool hasClean_ = false;
 };
 
