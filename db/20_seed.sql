@@ -217,7 +217,7 @@ INSERT INTO ML_PGM (PROGRAMID, DESCRIPTION, DESCRIPTION_C, TYPEID,
                     ISREPORT, REPORTGROUP, PRINTDOCOPTION,
                     FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
 VALUES ('ZCURMAS', 'Currency Maintenance', '货币资料', 'S',
-        '帮助', '新增', '修改', '删除', '改变状态', '浏览',
+        '帮助', '新增', '修改', '删除', NULL, '浏览',
         '复制', '打印', '汇率', NULL, NULL, '操作金额',
         'N', NULL, 'N',
         CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
@@ -227,7 +227,7 @@ INSERT INTO ML_PGM (PROGRAMID, DESCRIPTION, DESCRIPTION_C, TYPEID,
                     ISREPORT, REPORTGROUP, PRINTDOCOPTION,
                     FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
 VALUES ('ZPGMMAS', 'Program Function Maintenance', '程序功能设置', 'S',
-        '帮助', '新增', '修改', '删除', '改变状态', '浏览',
+        '帮助', '新增', '修改', '删除', NULL, '浏览',
         '复制', '打印', NULL, NULL, NULL, '操作金额',
         'N', NULL, 'N',
         CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
@@ -241,12 +241,13 @@ INSERT INTO ML_MENUOPTION (PROGRAMID, ISSHOWONMENU, MENUID, PARENTMENUID, MENUTI
 VALUES ('ZCURMAS', 'Y', '9030', '90', NULL, NULL,
         CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR');
 
+-- Currencies and programs have no status: no change-status right.
 INSERT INTO ML_SECU (USERID, PROGRAMID,
                      FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6,
                      FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12,
                      FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
 SELECT U.USERID, P.PROGRAMID,
-       'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y',
+       'Y', 'Y', 'Y', 'Y', 'N', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y',
        CURRENT_TIMESTAMP, 'SUPERVISOR', CURRENT_TIMESTAMP, 'SUPERVISOR'
 FROM ML_USR U CROSS JOIN ML_PGM P
 WHERE U.USERID IN ('SUPERVISOR', 'ADMIN') AND P.PROGRAMID IN ('ZCURMAS', 'ZPGMMAS');

@@ -54,6 +54,7 @@ const KvTextTable& TDtlMasRules::Texts() {
       {"closed_edit", "Work Day is Closed, No Edit!", "Work Day is Closed, No Edit!"},
       {"closed_del", "Work Day is Closed, No Del!", "Work Day is Closed, No Del!"},
       {"closed_cancel", "Work Day is Closed, No Cancel!", "Work Day is Closed, No Cancel!"},
+      {"no_status", "该资料没有状态, 不能作废!", "This record has no status and cannot be cancelled!"},
       {"level", "User Level not high enough to process this record!",
        "User Level not high enough to process this record!"},
       // Not worded by the framework: a list naming an entry program nobody built.
@@ -335,6 +336,9 @@ bool TDtlMasRules::Valid_dodel() {
 }
 
 bool TDtlMasRules::Valid_dochgstatus() {
+  // Tables without a status (currencies, programs) have nothing to cancel.
+  if (master_ && master_->Active() && !master_->HasField(QStringLiteral("STATUS")))
+    throw zsub::UserError(Text("no_status"));
   CheckPeriodOf("closed_cancel");
   if (!Valid_UserLevel()) throw zsub::UserError(Text("level"));
   return true;

@@ -185,6 +185,18 @@ TEST(CurrencyEntryWindow, DeleteAsksFirst) {
   EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID='HKD'").toInt(), 0);
 }
 
+TEST(CurrencyEntryWindow, CurrenciesHaveNoStatusToCancel) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('HKD', 'HK')");
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doChgStatus, "HKD"));
+  EXPECT_EQ(host.Execute(), 2);
+  EXPECT_TRUE(ui.asked.isEmpty());
+  EXPECT_EQ(ui.shown, QStringList{"该资料没有状态, 不能作废!"});
+  EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='HKD'").toString(), "HK");
+}
+
 TEST(CurrencyEntryWindow, MissingEntryWindowIsReported) {
   KvTestSession s;
   Ui ui;
