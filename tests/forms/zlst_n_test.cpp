@@ -532,6 +532,13 @@ TEST(ListNWindow, NewFromAnEmptyListShowsTheSavedRecordAndKeysFollowTheButtons) 
   EXPECT_EQ(w->RequestTabControl->tabText(2), "按所选列排序□");
   EXPECT_EQ(w->RequestTabControl->currentIndex(), 1);
 
+  // A title click makes its column the search column and searches the box.
+  w->Edit_search->setText("12");
+  emit w->Grid_master->horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(w->Rules().SearchColumn, "QTY");
+  EXPECT_EQ(w->Rules().CurrentFilter, "QTY = 12");
+  EXPECT_EQ(w->Rules().Master()->RecordCount(), 1);
+
   // Esc and Ctrl+Enter do nothing here; print without a report program says so.
   answers.texts.clear();
   PressKey(w, Qt::Key_Escape);
@@ -592,4 +599,51 @@ TEST(ListNWindow, TheLauncherOpensItForReportGroupPgm2) {
   EXPECT_FALSE(editOn);
   EXPECT_EQ(answers.texts, QStringList{"你确定要现在关闭吗 ?"});
   EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+// JOBCASE_N shows its detail through the display table, with totals in the
+// footer; its search column is caseno.
+TEST(ListNWindow, JobCaseDetailShowsFormattedAmountsAndFooterTotals) {
+  KvTestSession s;
+  s.exec("create table LN_CASE (KEYNO varchar(15) not null primary key, CASENO varchar(15), STATUS varchar(1))");
+  s.exec("create table LN_CRED (KEYNO varchar(15), SEQNO integer, CREDITORNAME varchar(50), SOAAMOUNT double precision,"
+         " PREDIV varchar(1), PODAMOUNT double precision)");
+  s.exec("insert into LN_CASE values ('J1','C100','O')");
+  s.exec("insert into LN_CASE values ('J2','D200','O')");
+  s.exec("insert into LN_CRED values ('J1',1,'银行甲',1234.5,'Y',100)");
+  s.exec("insert into LN_CRED values ('J1',2,'Bank B',10,'N',0.25)");
+  for (auto [k, v] : {std::pair{"FORMCAPTION", "案件"}, {"MASTERTABLE", "LN_CASE"}, {"MASTERSELECTCOL", "*"},
+                      {"MASTERVIEWCOL", "KEYNO,CASENO"}, {"MASTERGRIDCOL", "编号,案件号"}, {"DETAILTABLE", "LN_CRED"},
+                      {"DETAILSELECTCOL", "*"}, {"DETAILVIEWCOL", "seqno,creditorname,soaamount,podamount"},
+                      {"DETAILGRIDCOL", "序,名称,SOA,POD"}, {"LINKFIELD", "KEYNO"}, {"CHILDFORM", "JOBCASE_N"}})
+    Param(s, "LNJOB", k, v);
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  Answers answers;
+  QPointer<Tfrm_zlst_n> w = new Tfrm_zlst_n;
+  w->PgmID = "LNJOB";
+  w->SetupList();
+  w->RefreshButtons();
+  w->show();
+  QApplication::setActiveWindow(w);
+  EXPECT_EQ(w->Rules().SearchColumn, "caseno");
+  w->Edit_search->setText("c1");
+  w->Edit_search->setFocus();
+  PressKey(w, Qt::Key_Return);
+  EXPECT_EQ(w->Rules().CurrentFilter, "CASENO like '%C1%'");
+  KvDatasetModel* m = w->Grid_detail->Model();
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->data(m->index(0, 1)).toString(), "银行甲");
+  EXPECT_EQ(m->data(m->index(0, 2)).toString(), "1,234.50");
+  EXPECT_EQ(m->data(m->index(1, 2)).toString(), "   10.00");
+  ASSERT_EQ(w->Grid_footer->columnCount(), 4);
+  EXPECT_TRUE(w->Grid_footer->item(0, 1)->text().isEmpty());
+  EXPECT_EQ(w->Grid_footer->item(0, 2)->text(), "1,244.50");
+  EXPECT_EQ(w->Grid_footer->item(0, 3)->text(), "0.25");  // the "Y" row stays out
+  // Another case: the display table and its footer follow.
+  w->Edit_search->setText("d");
+  PressKey(w, Qt::Key_Return);
+  EXPECT_EQ(m->rowCount(), 0);
+  EXPECT_EQ(w->Grid_footer->item(0, 2)->text(), "0.00");
+  EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join("|").toStdString();
+  delete w.data();
 }
