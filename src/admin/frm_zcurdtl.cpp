@@ -3,7 +3,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
+#include "forms/frm_zlst.h"
+#include "forms/zform.h"
 #include "forms/zregistry.h"
 #include "shell/kvsession.h"
 
@@ -22,6 +25,18 @@ Tfrm_zcurdtl::Tfrm_zcurdtl(QWidget* parent) : Tfrm_zdtlmas(parent), rules_(KvCon
   edt_description->setObjectName(QStringLiteral("edt_description"));
   grid->addWidget(lbl_currency, 0, 0);
   grid->addWidget(edt_currency, 0, 1);
+  btn_currency = new QToolButton(this);
+  btn_currency->setObjectName(QStringLiteral("btn_currency"));
+  btn_currency->setText(QStringLiteral("..."));
+  btn_currency->setToolTip(t.Get("lookup_caption", lang));
+  grid->addWidget(btn_currency, 0, 2);
+  connect(btn_currency, &QToolButton::clicked, this, [this, caption = t.Get("lookup_caption", lang)] {
+    auto lookup = [&] { LookupByList(caption, QStringLiteral("ZCURMAS"), QStringLiteral("CurrencyID"), edt_currency, QString()); };
+    if (auto* host = qobject_cast<Tfrm_zform*>(window()))
+      host->RunAction(lookup);
+    else
+      lookup();
+  });
   grid->addWidget(lbl_description, 1, 0);
   grid->addWidget(edt_description, 1, 1);
   grid->setColumnStretch(1, 1);

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 // "Currency Maintenance ": the entry window of one currency.
 class Tfrm_zcurdtl : public Tfrm_zdtlmas {
@@ -16,6 +17,7 @@ class Tfrm_zcurdtl : public Tfrm_zdtlmas {
   QLabel* lbl_description = nullptr;
   QLineEdit* edt_currency = nullptr;
   QLineEdit* edt_description = nullptr;
+  QToolButton* btn_currency = nullptr;  // picks a currency through the currency list
 
  private:
   TCurDtlRules rules_;

@@ -680,7 +680,11 @@ bool LookupByList(const QString& caption, const QString& programId, const QStrin
   if (w->exec() != QDialog::Accepted) return false;
   if (edit) {
     edit->setFocus();
-    if (!edit->isReadOnly()) edit->setText(w->GetLookupResult());
+    // A picked value is the user's edit: bound fields take it like typed text.
+    if (!edit->isReadOnly() && edit->text() != w->GetLookupResult()) {
+      edit->setText(w->GetLookupResult());
+      emit edit->textEdited(edit->text());
+    }
   }
   return true;
 }

@@ -7,12 +7,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include "CommonPgm/kvui.h"
 #include "admin/frm_zcurdtl.h"
 #include "admin/frm_zcurrate.h"
 #include "forms/frm_zdtl.h"
+#include "forms/frm_zlst.h"
+#include "forms/qvdbgrid.h"
 #include "forms/zregistry.h"
 #include "kvsession.h"
 
@@ -110,6 +113,38 @@ TEST(CurrencyEntryWindow, NewCurrencyTypedAndSavedWithCtrlEnter) {
   EXPECT_EQ(ui.asked, QStringList{"你确定要保存当前记录吗?"});
   EXPECT_EQ(host.SavedKeyValue().toString(), "USD");
   EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='USD'").toString(), "美元");
+}
+
+// The currency's button picks one through the currency list; the pick goes
+// into the record like typed text.
+TEST(CurrencyEntryWindow, CurrencyButtonPicksThroughTheList) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('EUR', '欧元')");
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  QString listCaption;
+  ExecuteWith(host, [&] {
+    QTimer* poll = new QTimer(&host);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &host, [&, poll] {
+      auto* list = qobject_cast<Tfrm_zlst*>(QApplication::activeModalWidget());
+      if (!list || !list->isVisible()) return;
+      poll->stop();
+      listCaption = list->DesignCaption();
+      QApplication::setActiveWindow(list);
+      Press(list, Qt::Key_Return, Qt::ControlModifier);
+    });
+    poll->start();
+    Type(w->edt_currency, "e");
+    w->btn_currency->click();
+    EXPECT_EQ(w->edt_currency->text(), "EUR");
+    EXPECT_EQ(w->Rules().Master()->AsString("CURRENCYID"), "EUR");
+    host.done(2);
+  });
+  EXPECT_EQ(listCaption, "Currency Search");
 }
 
 TEST(CurrencyEntryWindow, RefusedSaveKeepsTheWindowOpen) {
