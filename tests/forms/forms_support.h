@@ -3,9 +3,23 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
+#include <functional>
+
+#include "CommonPgm/zsub_error.h"
 #include "shell/kvsession.h"
 #include "trading/dm_master1.h"
+
+// The text of the UserError the call throws; empty when it throws none.
+inline QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const zsub::UserError& e) {
+    return e.text();
+  }
+  return QString();
+}
 
 // Session values for one test, put back afterwards.
 class ScopedSession {

@@ -22,15 +22,6 @@
 #include "kvsession.h"
 
 namespace {
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
-
 // Records every message and question; questions get `answer`.
 struct Answers {
   explicit Answers(int answer = QMessageBox::Yes)

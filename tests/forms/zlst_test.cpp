@@ -7,18 +7,10 @@
 #include "CommonPgm/zsub_ini.h"
 #include "forms/zlst_rules.h"
 #include "forms/zlstcomp.h"
+#include "forms_support.h"
 #include "kvsession.h"
 
 namespace {
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
-
 TZlstParams Complete() {
   TZlstParams p;
   p.caption = "Items";

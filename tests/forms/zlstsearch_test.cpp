@@ -19,20 +19,12 @@
 #include "forms/frm_zlstsearch.h"
 #include "forms/zlstcomp.h"
 #include "forms/zlstsearch_rules.h"
+#include "forms_support.h"
 #include "kvsession.h"
 
 using namespace kvlist;
 
 namespace {
-
-QString ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
 
 // A list over a table of our own: KEYNO (order-by), a text, a date and an amount.
 struct SearchList {
