@@ -161,7 +161,10 @@ QVariant KvDatasetModel::data(const QModelIndex& index, int role) const {
 }
 
 bool KvDatasetModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && ds_ && ds_->Active() && ds_->PacketSize > 0 && ds_->HasMorePackets();
+  // Views ask from timers, which also run while a request waits: the next
+  // packet is read once the connection is free.
+  return !parent.isValid() && ds_ && ds_->Active() && ds_->PacketSize > 0 && ds_->HasMorePackets() &&
+         !ds_->RequestWaiting();
 }
 
 void KvDatasetModel::fetchMore(const QModelIndex& parent) {

@@ -16,6 +16,7 @@
 
 #include "CommonPgm/zsub_ui.h"
 #include "data/client/dbclient.h"
+#include "forms/kvdatasetmodel.h"
 #include "forms/qvdbgrid.h"
 #include "kvtest.h"
 
@@ -247,6 +248,30 @@ TEST(WaitUi, ClicksKeysAndClosesDuringASlowSavePostOnce) {
   EXPECT_EQ(ds.RecNo(), 2);
   Key(grid, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(saves, 1);
+
+  // The grid reads its next packet only once the connection is free: views
+  // ask from timers, which run during the wait too.
+  TdbOClientDataset list;
+  list.ClientConnection = &conn;
+  list.FunctionCode = "SQL";
+  list.Filter = "1=1";
+  list.OrderBy = "ID";
+  list.ServerTableName = "WT_ROW";
+  list.PacketSize = 1;
+  list.OnDataDone = ds.OnDataDone;
+  ASSERT_TRUE(list.Open());
+  KvDatasetModel model;
+  model.SetDataset(&list);
+  ASSERT_TRUE(model.canFetchMore({}));
+  bool askedDuringWait = true;
+  QTimer::singleShot(200, [&] { askedDuringWait = model.canFetchMore({}); });
+  ds.SetRecNo(1);
+  ds.Edit();
+  ds.SetFieldValue("NAME", "again");
+  ds.Post();
+  EXPECT_FALSE(askedDuringWait);
+  EXPECT_TRUE(model.canFetchMore({}));
+  EXPECT_TRUE(errors.isEmpty()) << errors.value(0);
 }
 
 TEST(WaitUi, CancelOfferStopsALongRequest) {

@@ -582,6 +582,11 @@ void TdbOClientDataset::appliedAll() {
   for (Row& r : rows_) r.pendingTag = 0;
 }
 
+bool TdbOClientDataset::RequestWaiting() const {
+  const TdbOClientConnection* c = connection();
+  return c && c->Waiting();
+}
+
 bool TdbOClientDataset::ApplyUpdates() {
   checkBrowse();
   if (pending_.isEmpty()) return true;

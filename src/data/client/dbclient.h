@@ -39,6 +39,9 @@ class TdbOClientConnection : public QObject {
   QJsonObject Send(const QJsonObject& request);
   QByteArray SendRaw(const QJsonObject& request, int* transportError, QString* transportMessage);
   void Disconnect() { wire_.disconnectFromServer(); }
+  // A request of this connection waits for its answer (handlers that run
+  // meanwhile must not start another).
+  bool Waiting() const { return wire_.isWaiting(); }
 
  private:
   void prepare();
@@ -100,6 +103,8 @@ class TdbOClientDataset : public QObject {
   bool Bof() const;
   bool EndOfData() const { return endOfData_; }  // the last request brought no row
   bool HasMorePackets() const { return morePackets_; }
+  // The dataset's connection is waiting for an answer.
+  bool RequestWaiting() const;
   bool FetchNextPacket();  // appends the next packet's rows; false when none
 
   // Rows and fields.
