@@ -31,6 +31,8 @@ Tfrm_zcurrate::Tfrm_zcurrate(QWidget* parent)
   grid->addWidget(new QLabel(t.Get("lbl_rate", lang), ClientArea()), 2, 0);
   grid->addWidget(edt_rate, 2, 1);
   grid->setColumnStretch(1, 1);
+  grid->setRowStretch(3, 1);
+  resize(480, 220);  // three fields: no need for the base's full size
 }
 
 void Tfrm_zcurrate::SetupForm() {

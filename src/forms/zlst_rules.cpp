@@ -514,7 +514,8 @@ TZlstEntryRequest TZlstRules::EntryRequest(TZlstAction a, const TdbOClientDatase
   if ((a == TZlstAction::Edit || a == TZlstAction::View) && m.Active() && m.RecNo() >= 0) {
     auto field = [&](const char* name) {
       const int i = m.FieldIndex(QLatin1String(name));
-      return i < 0 ? QString() : m.Value(m.RecNo(), i).toString().trimmed();
+      // As the grid shows it (a time stamp as a date and time, not ISO text).
+      return i < 0 ? QString() : kvmoney::FormatForKind(m.Fields()[i].kind, m.Value(m.RecNo(), i)).trimmed();
     };
     const QString first = field("FirstStaff"), last = field("LastStaff");
     if (!first.isEmpty()) r.caption += QStringLiteral(", Created by ") + first + QStringLiteral(" on ") + field("FirstUpDate");

@@ -606,7 +606,8 @@ TEST(ListWindow, NewThroughTheEntryWindowRefreshesAndRemembersTheKey) {
 // current currency; after its OK the list is read again on that currency.
 TEST(ListWindow, RightsFromTheUserAndTheRateWindowOnF9) {
   KvTestSession s;
-  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('EUR', '欧元')");
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION, LASTSTAFF, LASTUPDATE) values ('EUR', '欧元', 'ANN',"
+         " '2011-01-31 08:05:00')");
   s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('USD', '美元')");
   s.exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 10, 'O')");
   s.exec("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6,"
@@ -628,6 +629,9 @@ TEST(ListWindow, RightsFromTheUserAndTheRateWindowOnF9) {
     EXPECT_EQ(w.btn_F9->text(), "汇率");
     TdbOClientDataset* m = comp->MasterData->DataSet;
     EXPECT_TRUE(w.Rules().Locate(m, "EUR"));
+    // The edit window's caption shows the stamp as the grid does.
+    EXPECT_EQ(w.Rules().EntryRequest(TZlstAction::Edit, *m).caption,
+              "Currency Maintenance - Edit, Last Update: ANN on 2011/01/31 08:05:00");
 
     Boxes boxes;
     QString shownKey, typed;
