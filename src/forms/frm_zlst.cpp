@@ -66,6 +66,8 @@ Tfrm_zlst::Tfrm_zlst(Tfrm_zlstcomp* comp, QWidget* parent)
   if (!comp) throw zsub::UserError(rules_.Text("no_master"));
   master_ = comp->MasterData->DataSet;
   detail_ = comp->DetailData->DataSet;
+  // Packets of the master keep their select open between two "<<".
+  if (master_ && master_ != detail_) ownConnection_ = std::make_unique<TOwnConnection>(master_);
   rights_ = MLglobal().PgmFunkey();
   functions_ = MLglobal().PgmFunList();
   rules_.Setup(*comp);

@@ -17,6 +17,7 @@ class TQVDBGrid;
 class Tfrm_zlstsearch;
 class Tfrm_zlstcomp;
 class TdbOClientDataset;
+class TOwnConnection;
 namespace kvlist {
 class TLstSearchRules;
 }
@@ -106,6 +107,7 @@ class Tfrm_zlst : public Tfrm_zform {
   TZlstRules rules_;
   std::unique_ptr<kvlist::TLstSearchRules> search_;
   QPointer<TdbOClientDataset> master_, detail_;
+  std::unique_ptr<TOwnConnection> ownConnection_;
   QString rights_, functions_;
   QVector<TZlstButtonState> buttons_;
   TZlstLayout masterLayout_;

@@ -444,6 +444,32 @@ TEST(ListWindow, OpensEmptySearchesByRightsAndShowsDetail) {
   w.hide();
 }
 
+// "<<" reads packet after packet although the detail is read in between
+// (the server keeps one paged select per connection).
+TEST(ListWindow, PagesWhileTheDetailFollowsTheRow) {
+  KvTestSession s;
+  ListParams(s);
+  Param(s, "LTLIST", "MASTERFILTER", "1=1");  // opens with its first packet
+  zsub::WriteIniValue(QDir(s.workFolder()).filePath("default.ini"), "LTLIST", "Packet Size", "1");
+  ListFixture f(s, "LTLIST");
+  TdbOClientConnection* shared = f.comp.MasterData->DataSet->ClientConnection;
+  {
+    Tfrm_zlst w(&f.comp);
+    w.show();
+    Boxes boxes;
+    TdbOClientDataset* m = s.zdm().cds_MasterList;
+    EXPECT_EQ(m->RecordCount(), 1);
+    for (int rows : {2, 3}) {
+      w.btn_getnextpacket->click();
+      EXPECT_EQ(m->RecordCount(), rows);
+      EXPECT_EQ(s.zdm().cds_DetailList->RecordCount(), 2);  // K1's two lines: the cursor stays on the first row
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+  }
+  // The data module's dataset has its shared connection back.
+  EXPECT_EQ(f.comp.MasterData->DataSet->ClientConnection, shared);
+}
+
 TEST(ListWindow, ExportsTheShownRowsAndKeepsDraggedWidths) {
   KvTestSession s;
   ListParams(s);

@@ -53,6 +53,22 @@ void TdbOClientDataset::SetSqlText(const QString& text) { SQL = text.split(QLati
 
 TdbOClientConnection* TdbOClientDataset::connection() const { return ClientConnection.data(); }
 
+TOwnConnection::TOwnConnection(TdbOClientDataset* dataset) : dataset_(dataset) {
+  if (!dataset || !dataset->ClientConnection) return;
+  shared_ = dataset->ClientConnection;
+  own_ = std::make_unique<TdbOClientConnection>();
+  own_->setObjectName(shared_->objectName() + QStringLiteral("_own"));
+  own_->Server = shared_->Server;
+  own_->Port = shared_->Port;
+  own_->Secret = shared_->Secret;
+  own_->Session = shared_->Session;  // the login's session: no second login
+  dataset->ClientConnection = own_.get();
+}
+
+TOwnConnection::~TOwnConnection() {
+  if (dataset_ && own_ && dataset_->ClientConnection == own_.get()) dataset_->ClientConnection = shared_;
+}
+
 QJsonObject TdbOClientDataset::buildRequest() const {
   QJsonObject r{{QStringLiteral("function"), FunctionCode}};
   const QString fn = FunctionCode.toUpper();

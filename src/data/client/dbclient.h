@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "CommonPgm/kvfieldkind.h"
 #include "data/client/kvanswerreader.h"
@@ -246,4 +247,22 @@ class TQVClientDataset : public TdbOClientDataset {
 
  protected:
   void doBeforePost() override;
+};
+
+// Gives a dataset a connection of its own while it lives, and gives the
+// dataset its shared one back. The server keeps one paged select open per
+// connection and drops it on the connection's next select: a list that reads
+// packet by packet must not share its connection with its detail or with the
+// lookups that run between two packets.
+class TOwnConnection {
+ public:
+  explicit TOwnConnection(TdbOClientDataset* dataset);
+  ~TOwnConnection();
+  TOwnConnection(const TOwnConnection&) = delete;
+  TOwnConnection& operator=(const TOwnConnection&) = delete;
+
+ private:
+  QPointer<TdbOClientDataset> dataset_;
+  QPointer<TdbOClientConnection> shared_;
+  std::unique_ptr<TdbOClientConnection> own_;
 };
