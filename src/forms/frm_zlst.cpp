@@ -71,6 +71,7 @@ Tfrm_zlst::Tfrm_zlst(Tfrm_zlstcomp* comp, QWidget* parent)
   rights_ = MLglobal().PgmFunkey();
   functions_ = MLglobal().PgmFunList();
   rules_.Setup(*comp);
+  rules_.WatchMaster(master());
   search_ = std::make_unique<kvlist::TLstSearchRules>(KvContext::Framework(), rules_, master());
   setupList();
   ApplyTexts();

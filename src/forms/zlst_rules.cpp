@@ -316,13 +316,13 @@ QString TZlstRules::DetailQuery(const QVariant& linkValue) const {
   return sql;
 }
 
-void TZlstRules::OpenMaster(TdbOClientDataset* master, const QString& sql, int packetSize) const {
+void TZlstRules::OpenMaster(TdbOClientDataset* master, const QString& sql, int packetSize, bool confirm) const {
   master->Close();
   master->PacketSize = packetSize;
   if (!master->ClientConnection) master->ClientConnection = ctx_.connection;
   master->FunctionCode = QStringLiteral("MetaSql");
   master->SetSqlText(sql);
-  zsub::ConfirmLargeResult(master);
+  if (confirm) zsub::ConfirmLargeResult(master);
   if (!master->Open()) throw zsub::Abort();
 }
 
@@ -330,6 +330,31 @@ void TZlstRules::SetDetailOrderBy(const QString& column) {
   if (!kvsql::IsIdentifier(column))
     Fail(Texts().Get("bad_name", SessionLanguage()).arg(QStringLiteral("DETAILORDERBY"), column));
   DetailOrderBy = column;
+}
+
+TZlstRules::~TZlstRules() {
+  for (const QMetaObject::Connection& c : watch_) QObject::disconnect(c);
+}
+
+void TZlstRules::RoundFetched(TdbOClientDataset* ds, const QStringList& fields, int first, int last) {
+  if (!ds || !ds->Active()) return;
+  for (const QString& name : fields) {
+    const int f = ds->FieldIndex(name);
+    if (f < 0) continue;
+    for (int r = qMax(0, first); r <= last && r < ds->RecordCount(); ++r) {
+      const QVariant v = ds->Value(r, f);
+      if (!v.isNull()) ds->SetFetchedValue(r, f, kvmoney::RoundTo(2, v.toDouble()));
+    }
+  }
+}
+
+void TZlstRules::WatchMaster(TdbOClientDataset* master) {
+  if (!master || programId_.compare(QLatin1String("JOBPAYHDR"), Qt::CaseInsensitive) != 0) return;
+  const QStringList fields{QStringLiteral("PAYAMOUNT")};
+  watch_ << QObject::connect(master, &TdbOClientDataset::DataReset, master,
+                             [master, fields] { RoundFetched(master, fields, 0, master->RecordCount() - 1); });
+  watch_ << QObject::connect(master, &TdbOClientDataset::RowsInserted, master,
+                             [master, fields](int first, int last) { RoundFetched(master, fields, first, last); });
 }
 
 void TZlstRules::LoadDetail(const TdbOClientDataset& master, TdbOClientDataset* detail) const {
@@ -343,6 +368,11 @@ void TZlstRules::LoadDetail(const TdbOClientDataset& master, TdbOClientDataset* 
   detail->FunctionCode = QStringLiteral("MetaSql");
   detail->SetSqlText(DetailQuery(master.Value(master.RecNo(), link)));
   if (!detail->Open()) throw zsub::Abort();
+  if (programId_.compare(QLatin1String("APPLYHDR"), Qt::CaseInsensitive) == 0)
+    RoundFetched(detail,
+                 {QStringLiteral("CAC_AMT"), QStringLiteral("ARC_AMT"), QStringLiteral("CAD_AMT"),
+                  QStringLiteral("ARD_AMT"), QStringLiteral("ARC_APPLY"), QStringLiteral("ARD_APPLY")},
+                 0, detail->RecordCount() - 1);
 }
 
 // ---- Layout, counts, rights ----------------------------------------------------------

@@ -102,6 +102,9 @@ struct TZlstExportTable {
 class TZlstRules {
  public:
   explicit TZlstRules(KvContext context) : ctx_(context) {}
+  ~TZlstRules();
+  TZlstRules(const TZlstRules&) = delete;
+  TZlstRules& operator=(const TZlstRules&) = delete;
 
   static const KvTextTable& Texts();
   QString Text(const char* key) const;
@@ -165,7 +168,7 @@ class TZlstRules {
 
   // Runs the master query on the dataset (packet size as set) with the row-count
   // confirmation; a failed request throws (already reported).
-  void OpenMaster(TdbOClientDataset* master, const QString& sql, int packetSize) const;
+  void OpenMaster(TdbOClientDataset* master, const QString& sql, int packetSize, bool confirm = true) const;
   // A detail title was clicked: its column orders the next detail load.
   // Throws zsub::UserError for a name that is no plain column name.
   void SetDetailOrderBy(const QString& column);
@@ -201,6 +204,12 @@ class TZlstRules {
   // The value a lookup returns from the current row.
   QString LookupValue(const TdbOClientDataset& master) const;
   // Moves to the first row whose KeyField equals key (case-insensitive); false when none.
+  // The program's own rules on the master's rows as they arrive (JOBPAYHDR:
+  // PAYAMOUNT to 2 decimals), for as long as these rules live.
+  void WatchMaster(TdbOClientDataset* master);
+  // Rounds the named fields present in rows first..last to 2 decimals.
+  static void RoundFetched(TdbOClientDataset* ds, const QStringList& fields, int first, int last);
+
   bool Locate(TdbOClientDataset* master, const QString& key) const;
   // Moves to the first row whose key begins with `prefix` (case ignored),
   // reading further packets until one does or none is left.
@@ -234,4 +243,5 @@ class TZlstRules {
   bool lookupMode_ = false;
   QString lookupField_, lookupResultField_;
   bool hasDetailDataset_ = false;
+  QVector<QMetaObject::Connection> watch_;
 };

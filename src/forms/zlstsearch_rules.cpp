@@ -173,14 +173,7 @@ QString TLstSearchRules::CurrentQuery() const {
 }
 
 void TLstSearchRules::fetch(const QString& sql, int packetLimit, bool confirm) {
-  master_->Close();
-  master_->PacketSize = packetLimit;
-  if (!master_->ClientConnection) master_->ClientConnection = ctx_.connection;
-  master_->FunctionCode = QStringLiteral("MetaSql");
-  master_->SetSqlText(sql);
-  if (confirm) zsub::ConfirmLargeResult(master_);
-  // The dataset's request handler has shown the server's message.
-  if (!master_->Open()) throw zsub::Abort();
+  list_.OpenMaster(master_, sql, packetLimit, confirm);
 }
 
 void TLstSearchRules::checkMaxRows(const QString& sql, const QString& language) {

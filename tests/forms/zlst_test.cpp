@@ -268,6 +268,49 @@ TEST(ListRulesServer, SetupReadsParametersSettingsAndOpensEmptyThenLoadsDetail) 
   EXPECT_EQ(r.EntryRequest(TZlstAction::New, *m).condition, "1=2");
 }
 
+// Two programs keep their amounts to 2 decimals as the rows arrive: the
+// master's PAYAMOUNT of JOBPAYHDR (every packet), the detail amounts of APPLYHDR.
+TEST(ListRulesServer, ProgramRoundingOfFetchedAmounts) {
+  KvTestSession s;
+  s.exec("create table LT_PAY (KEYNO varchar(10) not null primary key, PAYAMOUNT double precision)");
+  s.exec("create table LT_APPLY (KEYNO varchar(10), CAC_AMT double precision, ARD_APPLY double precision,"
+         " QTY double precision)");
+  for (const char* row : {"('P1', 1.005)", "('P2', 2.3449)", "('P3', null)"}) s.exec(QString("insert into LT_PAY values ") + row);
+  s.exec("insert into LT_APPLY values ('P1', 10.126, 0.333333, 1.23456)");
+  for (const char* pgm : {"JOBPAYHDR", "APPLYHDR"})
+    for (auto [k, v] : {std::pair{"FORMCAPTION", "P"}, {"MASTERTABLE", "LT_PAY"}, {"MASTERORDERBY", "KEYNO"},
+                        {"DETAILTABLE", "LT_APPLY"}, {"DETAILORDERBY", "KEYNO"}, {"LINKFIELD", "KEYNO"}})
+      Param(s, pgm, k, v);
+  TdbOClientDataset* m = s.zdm().cds_MasterList;
+  TdbOClientDataset* d = s.zdm().cds_DetailList;
+  auto value = [](TdbOClientDataset* ds, int row, const char* f) { return ds->Value(row, ds->FieldIndex(f)); };
+  {
+    ListFixture f(s, "JOBPAYHDR");
+    TZlstRules r(KvContext::Framework());
+    r.Setup(f.comp);
+    r.WatchMaster(m);
+    r.OpenMaster(m, "select KEYNO, PAYAMOUNT from LT_PAY order by KEYNO", 1);
+    ASSERT_TRUE(m->FetchNextPacket());
+    ASSERT_TRUE(m->FetchNextPacket());
+    EXPECT_EQ(value(m, 0, "PAYAMOUNT").toDouble(), 1.01);
+    EXPECT_EQ(value(m, 1, "PAYAMOUNT").toDouble(), 2.34);
+    EXPECT_TRUE(value(m, 2, "PAYAMOUNT").isNull());
+    EXPECT_EQ(m->ChangeCount(), 0);
+    r.LoadDetail(*m, d);  // not this program's rule
+    EXPECT_EQ(value(d, 0, "CAC_AMT").toDouble(), 10.126);
+  }
+  // Rules gone, rows as the server sends them.
+  ListFixture f(s, "APPLYHDR");
+  TZlstRules r(KvContext::Framework());
+  r.Setup(f.comp);
+  r.OpenMaster(m, "select KEYNO, PAYAMOUNT from LT_PAY order by KEYNO", 0);
+  EXPECT_EQ(value(m, 0, "PAYAMOUNT").toDouble(), 1.005);
+  r.LoadDetail(*m, d);
+  EXPECT_EQ(value(d, 0, "CAC_AMT").toDouble(), 10.13);
+  EXPECT_EQ(value(d, 0, "ARD_APPLY").toDouble(), 0.33);
+  EXPECT_EQ(value(d, 0, "QTY").toDouble(), 1.23456);
+}
+
 TEST(ListRulesServer, LocalSettingsAndLoadAllOverride) {
   KvTestSession s;
   MakeTables(s);

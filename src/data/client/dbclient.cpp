@@ -598,6 +598,13 @@ void TdbOClientDataset::appliedAll() {
   for (Row& r : rows_) r.pendingTag = 0;
 }
 
+void TdbOClientDataset::SetFetchedValue(int row, int field, const QVariant& value) {
+  if (row < 0 || row >= rows_.size() || field < 0 || field >= fields_.size()) return;
+  rows_[row].values[field] = value;
+  if (field < rows_[row].original.size()) rows_[row].original[field] = value;
+  emit RowChanged(row);
+}
+
 bool TdbOClientDataset::RequestWaiting() const {
   const TdbOClientConnection* c = connection();
   return c && c->Waiting();

@@ -139,6 +139,8 @@ class TdbOClientDataset : public QObject {
   void CreateFields(const QVector<TdbOField>& fields);
   // Loads rows as given (in-memory datasets, copies).
   void LoadRows(const QVector<TdbOField>& fields, const QVector<QVariantList>& rows);
+  // Replaces a value as if the server had sent it: nothing to write back.
+  void SetFetchedValue(int row, int field, const QVariant& value);
   // Puts the fetched rows in a new order (`order` lists every old row index
   // once), keeping each row's server copy so later saves still update it; the
   // current row stays on the same record. A pending edit is posted first.
