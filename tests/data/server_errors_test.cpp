@@ -445,9 +445,10 @@ TEST(ServerErrors, IdleConnectionsAreClosed) {
   ASSERT_TRUE(server.Start(opt, &why, &err)) << err.toStdString();
 
   RawClient busy(server.Port());
-  RawClient silent(server.Port());
   ASSERT_TRUE(busy.hello(db.secret()));
   ASSERT_EQ((*busy.ask({{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "SUPERVISOR"}}))["outcome"], "OK");
+  // Connected only now: the login's hashing can outlast the 1 s idle limit on a loaded machine.
+  RawClient silent(server.Port());
   ASSERT_TRUE(silent.hello(db.secret()));
   QElapsedTimer since;
   since.start();
