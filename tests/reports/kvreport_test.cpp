@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QPainter>
+
+#include "CommonPgm/kvmoney.h"
+#include "CommonPgm/kvui.h"
+#include "data/client/dbclient.h"
+#include "reports/kvreport.h"
+
+using namespace kvreport;
+
+namespace {
+
+// A list: title, page header, a group per GRP with its sum, detail rows,
+// the report's total in the summary, "page n of m" in the footer.
+KvReport ListReport() {
+  KvReport r;
+  r.printTime = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0));
+  r.AddBand(KvBandKind::Title, 20).elements = {Text({0, 0, 190, 10}, QStringLiteral("用户清单 User list"))};
+  r.AddBand(KvBandKind::PageHeader, 10).elements = {Text({0, 0, 40, 6}, QStringLiteral("Key")),
+                                                    Line({0, 8}, {190, 8})};
+  r.AddBand(KvBandKind::GroupHeader, 6, QStringLiteral("GRP")).elements = {
+      Field({0, 0, 40, 6}, QStringLiteral("GRP"), QStringLiteral("Group %1"))};
+  r.AddBand(KvBandKind::Detail, 5).elements = {Field({0, 0, 40, 5}, QStringLiteral("KEYNO")),
+                                               Field({60, 0, 40, 5}, QStringLiteral("AMT"))};
+  r.AddBand(KvBandKind::GroupFooter, 6, QStringLiteral("GRP")).elements = {
+      Text({0, 0, 40, 6}, QStringLiteral("Group total")), Sum({60, 0, 40, 6}, QStringLiteral("AMT"), QStringLiteral("GRP"))};
+  r.AddBand(KvBandKind::Summary, 10).elements = {Text({0, 0, 60, 6}, QStringLiteral("*** End of Report ***")),
+                                                 Sum({60, 0, 40, 6}, QStringLiteral("AMT"))};
+  r.AddBand(KvBandKind::PageFooter, 10).elements = {PageNofM({100, 0, 90, 6}),
+                                                    PrintTime({0, 0, 60, 6}, QStringLiteral("dd/MM/yyyy hh:mm"))};
+  return r;
+}
+
+const QVector<KvReportField> kFields = {{"GRP", KvFieldKind::String}, {"KEYNO", KvFieldKind::String},
+                                        {"AMT", KvFieldKind::Money}};
+
+QVector<QVariantList> Rows(int n, int perGroup) {
+  QVector<QVariantList> rows;
+  for (int i = 0; i < n; ++i)
+    rows.append({QStringLiteral("G%1").arg(i / perGroup), QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')),
+                 1000.125 + i * 0.5});
+  return rows;
+}
+
+int CountOf(const KvReportPages& p, const QString& text) {
+  int n = 0;
+  for (const QStringList& t : p.texts) n += int(t.count(text));
+  return n;
+}
+
+// Counts waits and cancels at the tick the test names (0: never).
+class WaitUi : public kvui::RecordingUi {
+ public:
+  int begins = 0, ends = 0, ticks = 0, cancelAt = 0;
+  void WaitBegin() override { ++begins; }
+  void WaitEnd() override { ++ends; }
+  bool WaitTick(int) override { return ++ticks != cancelAt; }
+};
+
+}  // namespace
+
+TEST(KvReport, ThreePagesWithPageNofMGroupsAndTotalsAcrossPages) {
+  KvReport r = ListReport();
+  const QVector<QVariantList> rows = Rows(120, 35);
+  r.SetRows(kFields, rows);
+  KvReportPages p;
+  QString error;
+  ASSERT_EQ(r.Run(&p, &error), KvRunStatus::Done) << error.toStdString();
+  ASSERT_EQ(p.PageCount(), 3);
+  ASSERT_EQ(p.texts.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(p.texts[i].contains(QStringLiteral("Page %1 of 3").arg(i + 1))) << i;
+    EXPECT_TRUE(p.texts[i].contains(QStringLiteral("05/03/2024 14:30"))) << i;
+    EXPECT_TRUE(p.texts[i].contains(QStringLiteral("Key"))) << "page header on page " << i;
+  }
+  EXPECT_TRUE(p.texts[0].contains(QStringLiteral("用户清单 User list")));
+  EXPECT_EQ(CountOf(p, QStringLiteral("用户清单 User list")), 1) << "the title prints once";
+
+  // Every row once, in order, across the pages.
+  QStringList keys;
+  for (const QStringList& t : p.texts)
+    for (const QString& s : t)
+      if (s.startsWith(QLatin1Char('K')) && s != QLatin1String("Key")) keys.append(s);
+  ASSERT_EQ(keys.size(), rows.size());
+  for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(keys[i], rows[i][1].toString());
+
+  // Group sums restart per group; the grand total is over every row, and the
+  // group that runs over a page break keeps its running sum.
+  double total = 0;
+  QMap<QString, double> groups;
+  for (const QVariantList& row : rows) {
+    total += row[2].toDouble();
+    groups[row[0].toString()] += row[2].toDouble();
+  }
+  EXPECT_EQ(CountOf(p, QStringLiteral("Group total")), groups.size());
+  for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+    EXPECT_EQ(CountOf(p, QStringLiteral("Group %1").arg(it.key())), 1);
+    EXPECT_EQ(CountOf(p, kvmoney::FormatAmount(it.value())), 1) << it.key().toStdString();
+  }
+  const QStringList last = p.texts.last();
+  EXPECT_EQ(last.indexOf(QStringLiteral("*** End of Report ***")) + 1, last.indexOf(kvmoney::FormatAmount(total)));
+  EXPECT_TRUE(last.contains(QStringLiteral("Page 3 of 3")));
+}
+
+TEST(KvReport, NoDataGivesOneBlankPageWithTheFrameAndSummary) {
+  KvReport r = ListReport();
+  r.SetRows(kFields, {});
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  ASSERT_EQ(p.PageCount(), 1);
+  const QStringList expected = {QStringLiteral("用户清单 User list"), QStringLiteral("Key"),
+                                QStringLiteral("*** End of Report ***"), QStringLiteral("0.00"),
+                                QStringLiteral("Page 1 of 1"), QStringLiteral("05/03/2024 14:30")};
+  EXPECT_EQ(p.texts[0], expected) << "no group band, no detail";
+}
+
+TEST(KvReport, LandscapeAndMarginsDecideThePageBreaks) {
+  KvReport r = ListReport();
+  r.SetRows(kFields, Rows(120, 35));
+  r.page.landscape = true;
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  EXPECT_EQ(p.pageSizePt.toSize(), QSizeF(297 * kPointsPerMm, 210 * kPointsPerMm).toSize());
+  EXPECT_EQ(p.PageCount(), 5);
+  EXPECT_TRUE(p.texts[4].contains(QStringLiteral("Page 5 of 5")));
+}
+
+TEST(KvReport, DatasetFieldsFormatByTheirKind) {
+  TdbOClientDataset ds;
+  ds.LoadRows({{"CODE", "ftString", 10}, {"AMT", "ftbcd"}, {"QTY", "ftfloat"}, {"N", "ftinteger"}, {"D", "ftdate"},
+               {"NAME", "ftString", 20}},
+              {{"A", 1234.5, 2.0, 7, QDate(2024, 1, 31), QStringLiteral("陈大文")},
+               {"B", -0.004, 1.0, 8, QVariant(), QStringLiteral("Lee & Co")}});
+  KvReport r;
+  r.AddBand(KvBandKind::Detail, 20).elements = {
+      Field({0, 0, 20, 5}, "AMT"),
+      Field({20, 0, 20, 5}, "AMT", "#,##0.0##"),
+      Field({40, 0, 20, 5}, "D"),
+      Field({60, 0, 20, 5}, "D", "dd.MM.yy"),
+      Field({80, 0, 20, 5}, "N"),
+      RichText({0, 6, 100, 10}, "<p>Dear <b><NAME></b>, code &lt;CODE&gt; <i>ok</i></p>")};
+  r.AddBand(KvBandKind::Summary, 5).elements = {Sum({0, 0, 20, 5}, "N"), Sum({20, 0, 20, 5}, "AMT", {}, "0.0")};
+  r.SetDataset(&ds);
+  KvReportPages p;
+  QString error;
+  ASSERT_EQ(r.Run(&p, &error), KvRunStatus::Done) << error.toStdString();
+  ASSERT_EQ(p.PageCount(), 1);
+  const QStringList expected = {"1,234.50", "1,234.5",   "2024/01/31", "31.01.24", "7",  "Dear 陈大文, code A ok",
+                                "0.00",     "-0.004",    "",           "",         "8",  "Dear Lee & Co, code B ok",
+                                "15",       "1234.5"};
+  EXPECT_EQ(p.texts[0], expected);
+}
+
+TEST(KvReport, ExplicitFormats) {
+  struct Case {
+    KvFieldKind kind;
+    QVariant value;
+    QString format, expected;
+  } cases[] = {
+      {KvFieldKind::Money, 1234567.005, "#,##0.00", "1,234,567.01"},
+      {KvFieldKind::Money, -0.001, "#,##0.00", "0.00"},
+      {KvFieldKind::Money, -1234.5, "#,##0.00", "-1,234.50"},
+      {KvFieldKind::Money, 2.5, "0", "3"},
+      {KvFieldKind::Quantity, 3.1, "0.0###", "3.1"},
+      {KvFieldKind::Quantity, 3.0, "0.##", "3"},
+      {KvFieldKind::Money, 12.0, "HK$ %1", "HK$ 12.00"},
+      {KvFieldKind::DateTime, QDateTime(QDate(2024, 2, 29), QTime(8, 5)), "dd/MM/yyyy hh:mm", "29/02/2024 08:05"},
+      {KvFieldKind::String, "abc", "", "abc"},
+      {KvFieldKind::Money, QVariant(), "#,##0.00", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatValue(c.kind, c.value, c.format), c.expected) << c.format.toStdString();
+}
+
+TEST(KvReport, LayoutErrorsAreReportedBeforeAnyPage) {
+  struct Case {
+    const char* what;
+    std::function<void(KvReport&)> change;
+    QString message;
+  } cases[] = {
+      {"unknown field", [](KvReport& r) { r.AddBand(KvBandKind::Detail, 5).elements = {Field({}, "NOPE")}; }, "NOPE"},
+      {"unknown group", [](KvReport& r) { r.AddBand(KvBandKind::GroupHeader, 5, "NOPE"); }, "NOPE"},
+      {"sum over no group",
+       [](KvReport& r) { r.AddBand(KvBandKind::Summary, 5).elements = {Sum({}, "AMT", "KEYNO")}; }, "KEYNO"},
+      {"band taller than the page", [](KvReport& r) { r.AddBand(KvBandKind::Detail, 280); }, "do not fit"},
+  };
+  for (const Case& c : cases) {
+    KvReport r;
+    r.SetRows(kFields, Rows(3, 3));
+    c.change(r);
+    WaitUi ui;
+    KvReportPages p;
+    QString error;
+    EXPECT_EQ(r.Run(&p, &error), KvRunStatus::Failed) << c.what;
+    EXPECT_TRUE(error.contains(c.message)) << c.what << ": " << error.toStdString();
+    EXPECT_EQ(p.PageCount(), 0) << c.what;
+    EXPECT_EQ(ui.begins, ui.ends) << c.what;
+  }
+  TdbOClientDataset closed;
+  KvReport r;
+  r.SetDataset(&closed);
+  KvReportPages p;
+  EXPECT_EQ(r.Run(&p), KvRunStatus::Failed);
+}
+
+TEST(KvReport, ProgressTicksAndACancelEndsWithNoPages) {
+  KvReport r = ListReport();
+  r.SetRows(kFields, Rows(120, 35));
+  {
+    WaitUi ui;
+    KvReportPages p;
+    ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+    EXPECT_EQ(ui.begins, 1);
+    EXPECT_EQ(ui.ends, 1);
+    EXPECT_GE(ui.ticks, 6) << "at least one tick per page in each pass";
+  }
+  for (int at : {1, 5}) {  // at the first page, and later
+    WaitUi ui;
+    ui.cancelAt = at;
+    KvReportPages p;
+    EXPECT_EQ(r.Run(&p), KvRunStatus::Cancelled) << at;
+    EXPECT_EQ(p.PageCount(), 0) << at;
+    EXPECT_TRUE(p.texts.isEmpty()) << at;
+    EXPECT_EQ(ui.begins, 1);
+    EXPECT_EQ(ui.ends, 1);
+  }
+}
+
+TEST(KvReport, DefaultFontWritesChineseAndPagesPaintIt) {
+  const QString family = DefaultFontFamily();
+  EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+      << family.toStdString();
+  KvReport r;
+  r.AddBand(KvBandKind::Title, 20).elements = {Text({0, 0, 100, 20}, QStringLiteral("报表"))};
+  r.fontPt = 40;
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  // Played back at 2x: ink inside the text's box on the page.
+  QImage im((p.pageSizePt * 2).toSize(), QImage::Format_RGB32);
+  im.fill(Qt::white);
+  {
+    QPainter painter(&im);
+    painter.scale(2, 2);
+    painter.drawPicture(0, 0, p.pages[0]);
+  }
+  int ink = 0, outside = 0;
+  const QRectF box = QRectF(10, 10, 100, 20).adjusted(0, 0, 1, 1);
+  for (int y = 0; y < im.height(); y += 2)
+    for (int x = 0; x < im.width(); x += 2)
+      if (qGray(im.pixel(x, y)) < 128)
+        (box.contains(QPointF(x, y) / 2 / kPointsPerMm) ? ink : outside)++;
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(outside, 0);
+}
