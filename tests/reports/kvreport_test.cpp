@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <optional>
 
 #include "CommonPgm/kvmoney.h"
 #include "CommonPgm/kvui.h"
 #include "data/client/dbclient.h"
+#include "reports/kvarchive.h"
 #include "reports/kvreport.h"
+#include "shell/kvsession.h"
 
 using namespace kvreport;
 
@@ -42,6 +49,16 @@ QVector<QVariantList> Rows(int n, int perGroup) {
     rows.append({QStringLiteral("G%1").arg(i / perGroup), QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')),
                  1000.125 + i * 0.5});
   return rows;
+}
+
+// A page played back at `scale` pixels per point, on white.
+QImage Play(const KvReportPages& p, int page, double scale) {
+  QImage im((p.pageSizePt * scale).toSize(), QImage::Format_RGB32);
+  im.fill(Qt::white);
+  QPainter painter(&im);
+  painter.scale(scale, scale);
+  painter.drawPicture(0, 0, p.pages[page]);
+  return im;
 }
 
 int CountOf(const KvReportPages& p, const QString& text) {
@@ -238,13 +255,7 @@ TEST(KvReport, DefaultFontWritesChineseAndPagesPaintIt) {
   KvReportPages p;
   ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
   // Played back at 2x: ink inside the text's box on the page.
-  QImage im((p.pageSizePt * 2).toSize(), QImage::Format_RGB32);
-  im.fill(Qt::white);
-  {
-    QPainter painter(&im);
-    painter.scale(2, 2);
-    painter.drawPicture(0, 0, p.pages[0]);
-  }
+  const QImage im = Play(p, 0, 2);
   int ink = 0, outside = 0;
   const QRectF box = QRectF(10, 10, 100, 20).adjusted(0, 0, 1, 1);
   for (int y = 0; y < im.height(); y += 2)
@@ -253,4 +264,111 @@ TEST(KvReport, DefaultFontWritesChineseAndPagesPaintIt) {
         (box.contains(QPointF(x, y) / 2 / kPointsPerMm) ? ink : outside)++;
   EXPECT_GT(ink, 100);
   EXPECT_EQ(outside, 0);
+}
+
+// ---- The archive ------------------------------------------------------------
+
+namespace {
+KvReportPages ThreePages() {
+  KvReport r = ListReport();
+  r.AddBand(KvBandKind::Title, 30).elements = {Box({0, 0, 190, 28}, 0.5),
+                                              RichText({2, 2, 150, 20}, "<b>粗体</b> and <i>italic</i>")};
+  QImage logo(40, 20, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  r.AddBand(KvBandKind::PageHeader, 10).elements = {Image({150, 0, 20, 10}, logo)};
+  r.SetRows(kFields, Rows(110, 35));
+  KvReportPages p;
+  EXPECT_EQ(r.Run(&p), KvRunStatus::Done);
+  EXPECT_EQ(p.PageCount(), 3);
+  return p;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+QString Msg(const char* key, const QString& path) {
+  return ArchiveTexts().Get(key, SessionLanguage()).arg(QDir::toNativeSeparators(path));
+}
+}  // namespace
+
+TEST(KvArchive, ThreePagesReadBackIdentical) {
+  QTemporaryDir dir;
+  const KvReportPages pages = ThreePages();
+  const QString path = dir.filePath("job.raf");
+  QString error;
+  ASSERT_TRUE(WriteArchive(path, pages, &error)) << error.toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"job.raf"}) << "no temporary file left";
+  KvReportPages back;
+  ASSERT_TRUE(ReadArchive(path, &back, &error)) << error.toStdString();
+  ASSERT_EQ(back.PageCount(), 3);
+  EXPECT_EQ(back.pageSizePt, pages.pageSizePt);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(QByteArray(back.pages[i].data(), back.pages[i].size()),
+              QByteArray(pages.pages[i].data(), pages.pages[i].size()))
+        << i;
+    EXPECT_EQ(Play(back, i, 1), Play(pages, i, 1)) << i;
+  }
+}
+
+TEST(KvArchive, BadFilesAreRefusedWithTheirMessage) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.raf");
+  ASSERT_TRUE(WriteArchive(good, ThreePages(), nullptr));
+  const QByteArray bytes = ReadAll(good);
+  QByteArray otherVersion = bytes;
+  otherVersion[11] = 2;  // the version after the 8-byte mark, big-endian
+  QByteArray flipped = bytes;
+  flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x40);
+  QByteArray png;
+  {
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_RGB32).save(&b, "PNG");
+  }
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> content;  // none: no file
+    QString expected;                   // message key; %1 the path
+    QString more;                       // what the message adds
+  } cases[] = {
+      {"missing", std::nullopt, "missing", {}},
+      {"empty", QByteArray(), "not_archive", {}},
+      {"text", QByteArray("OUTPUTPATH,JOBDATE\n"), "not_archive", {}},
+      {"picture", png, "not_archive", {}},
+      {"version", otherVersion, "version", "2"},
+      {"cut in the mark", bytes.left(5), "truncated", {}},
+      {"cut in the header", bytes.left(20), "truncated", {}},
+      {"cut in a page", bytes.left(bytes.size() / 2), "truncated", {}},
+      {"checksum missing", bytes.left(bytes.size() - 2), "truncated", {}},
+      {"a byte changed", flipped, "damaged", {}},
+      {"bytes after the end", bytes + "x", "damaged", {}},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(QStringLiteral("%1.raf").arg(QLatin1String(c.name)));
+    if (c.content) WriteAll(path, *c.content);
+    KvReportPages pages = ThreePages();
+    QString error;
+    EXPECT_FALSE(ReadArchive(path, &pages, &error)) << c.name;
+    QString expected = Msg(c.expected.toLatin1().constData(), path);
+    if (c.expected == "version") expected = expected.arg(c.more).arg(kArchiveVersion);
+    EXPECT_EQ(error, expected) << c.name;
+    EXPECT_EQ(pages.PageCount(), 0) << c.name << ": no page of a refused file";
+  }
+}
+
+TEST(KvArchive, AFailedWriteLeavesNoFile) {
+  QTemporaryDir dir;
+  const KvReportPages pages = ThreePages();
+  for (const QString& path : {dir.filePath("no/such/folder/x.raf"), dir.path()}) {
+    QString error;
+    EXPECT_FALSE(WriteArchive(path, pages, &error)) << path.toStdString();
+    EXPECT_TRUE(error.startsWith(Msg("unwritable", path).arg(QString()))) << error.toStdString();
+  }
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
