@@ -5,14 +5,19 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
+#include <tuple>
 
 #include "CommonPgm/kvmoney.h"
 #include "CommonPgm/kvui.h"
 #include "data/client/dbclient.h"
 #include "reports/kvarchive.h"
 #include "reports/kvreport.h"
+#include "reports/kvreportout.h"
 #include "shell/kvsession.h"
 
 using namespace kvreport;
@@ -371,4 +376,88 @@ TEST(KvArchive, AFailedWriteLeavesNoFile) {
     EXPECT_TRUE(error.startsWith(Msg("unwritable", path).arg(QString()))) << error.toStdString();
   }
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// ---- PDF, pictures, printers -------------------------------------------------
+
+namespace {
+int PdfPageCount(const QByteArray& pdf) {
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+  return int(QString::fromLatin1(pdf).count(page));
+}
+}  // namespace
+
+TEST(KvReportOut, PdfHasOnePagePerReportPageWithTextKeptAsText) {
+  QTemporaryDir dir;
+  KvReportPages pages = ThreePages();
+  const QString path = dir.filePath("list.pdf");
+  QString error;
+  ASSERT_TRUE(WritePdf(path, pages, &error, "User list")) << error.toStdString();
+  const QByteArray pdf = ReadAll(path);
+  ASSERT_TRUE(pdf.startsWith("%PDF"));
+  EXPECT_EQ(PdfPageCount(pdf), 3);
+  // Glyphs mapped back to characters: the text can be searched and copied.
+  EXPECT_TRUE(pdf.contains("/ToUnicode"));
+  EXPECT_TRUE(pdf.contains("<7528>") && pdf.contains("<6237>")) << "用户 in the fonts' character maps";
+  EXPECT_TRUE(pdf.contains("/MediaBox [0 0 595"));
+
+  KvReport wide = ListReport();
+  wide.page.landscape = true;
+  wide.SetRows(kFields, {});
+  ASSERT_EQ(wide.Run(&pages), KvRunStatus::Done);
+  ASSERT_TRUE(WritePdf(path, pages, &error));
+  const QByteArray landscape = ReadAll(path);
+  EXPECT_EQ(PdfPageCount(landscape), 1);
+  EXPECT_TRUE(landscape.contains("/MediaBox [0 0 842")) << "wider than tall";
+
+  const QString nowhere = dir.filePath("none/list.pdf");
+  EXPECT_FALSE(WritePdf(nowhere, pages, &error));
+  EXPECT_TRUE(error.contains(QDir::toNativeSeparators(nowhere))) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST(KvReportOut, PicturesOnePerPageInEachFormat) {
+  QTemporaryDir dir;
+  const KvReportPages pages = ThreePages();
+  for (const char* suffix : {"png", "jpg", "bmp"}) {
+    QStringList files;
+    QString error;
+    ASSERT_TRUE(WriteImages(dir.filePath(QStringLiteral("list.%1").arg(QLatin1String(suffix))), pages, 72, &files, &error))
+        << error.toStdString();
+    ASSERT_EQ(files.size(), 3) << suffix;
+    EXPECT_EQ(QFileInfo(files[2]).fileName(), QStringLiteral("list_3.%1").arg(QLatin1String(suffix)));
+    for (int i = 0; i < 3; ++i) {
+      const QImage im(files[i]);
+      EXPECT_EQ(im.size(), pages.pageSizePt.toSize()) << suffix << i;
+      if (QLatin1String(suffix) != QLatin1String("jpg"))
+        EXPECT_EQ(im.convertToFormat(QImage::Format_RGB32), RenderPage(pages, i, 72)) << suffix << i;
+    }
+  }
+  QString error;
+  EXPECT_FALSE(WriteImages(dir.filePath("list.gif"), pages, 72, nullptr, &error));
+  EXPECT_TRUE(error.contains("gif")) << error.toStdString();
+}
+
+TEST(KvReportOut, PrintingWithoutTheDialogHonoursTheRange) {
+  QTemporaryDir dir;
+  const KvReportPages pages = ThreePages();
+  for (auto [from, to, expected] : {std::tuple{0, 0, 3}, {2, 3, 2}, {3, 9, 1}}) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    if (from > 0) {
+      printer.setPrintRange(QPrinter::PageRange);
+      printer.setFromTo(from, to);
+    }
+    QString error;
+    ASSERT_TRUE(PrintPages(printer, pages, &error)) << error.toStdString();
+    EXPECT_EQ(PdfPageCount(ReadAll(dir.filePath("printed.pdf"))), expected) << from << "-" << to;
+  }
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    QString error;
+    EXPECT_FALSE(Print(pages, {}, false, nullptr, &error));
+    EXPECT_EQ(error, OutputTexts().Get("no_printer", SessionLanguage()));
+    EXPECT_FALSE(Print(pages, "NoSuchPrinter", true, nullptr, &error)) << "no dialog for a printer that is not there";
+    EXPECT_EQ(error, OutputTexts().Get("no_printer", SessionLanguage()));
+  }
 }

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "forms/kvtexts.h"
+#include "reports/kvreport.h"
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+// Pages of a run or an archive out to PDF, pictures and printers. Every page
+// is played back from its QPicture scaled to the device, so each output is
+// the page the preview shows.
+namespace kvreport {
+
+// Plays a page back on a painter whose device has `dpi` dots per inch.
+void PaintPage(QPainter& painter, const QPicture& page, double dpi);
+// One page as an image at `dpi`, on white.
+QImage RenderPage(const KvReportPages& pages, int index, int dpi = 150);
+
+// One PDF page per report page; text stays text (searchable, Chinese too).
+// Written whole or not at all.
+bool WritePdf(const QString& path, const KvReportPages& pages, QString* error, const QString& title = {});
+
+// One picture per page, named after `path` with the page number before the
+// suffix ("list.png" -> "list_1.png", "list_2.png"...); the suffix picks the
+// format: png, jpg/jpeg or bmp. `files` gets the names written.
+bool WriteImages(const QString& path, const KvReportPages& pages, int dpi, QStringList* files, QString* error);
+
+// Prints on a printer set up already (pages from the printer's from/to range
+// when one is set). No dialog.
+bool PrintPages(QPrinter& printer, const KvReportPages& pages, QString* error);
+// The print dialog: printer, range, copies. False when the user cancels.
+bool AskPrinter(QPrinter& printer, int pageCount, QWidget* parent);
+// The named printer (empty: the default), with or without the dialog.
+// False with a message when no printer is there; a cancelled dialog is
+// false with an empty message.
+bool Print(const KvReportPages& pages, const QString& printerName, bool withDialog, QWidget* parent,
+           QString* error, const QString& jobName = {});
+
+const KvTextTable& OutputTexts();
+
+}  // namespace kvreport
