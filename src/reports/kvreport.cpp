@@ -339,6 +339,9 @@ struct KvReport::Pass {
       picture.setBoundingRect(QRect(0, 0, qCeil(size.width()), qCeil(size.height())));
       painter.begin(&picture);
       painter.setRenderHint(QPainter::Antialiasing);
+      painter.setBrush(Qt::NoBrush);
+      fontPixels = 0;
+      penWidth = -1;
       texts.clear();
     }
     if (page == 1)
@@ -371,16 +374,33 @@ struct KvReport::Pass {
     y += b.heightMm * kPointsPerMm;
   }
 
-  QFont font(const KvElement& e) const {
+  // A picture records every change of the painter's state: set only changes.
+  int fontPixels = 0;
+  bool fontBold = false;
+  double penWidth = -1;  // 0: the text pen
+
+  void useFont(const KvElement& e) {
+    const int pixels = std::max(1, int(std::lround(e.fontPt > 0 ? e.fontPt : r.fontPt)));
+    if (pixels == fontPixels && e.bold == fontBold) return;
     QFont f(r.fontFamily);
-    f.setPixelSize(std::max(1, int(std::lround(e.fontPt > 0 ? e.fontPt : r.fontPt))));
+    f.setPixelSize(pixels);
     f.setBold(e.bold);
-    return f;
+    painter.setFont(f);
+    fontPixels = pixels;
+    fontBold = e.bold;
+  }
+
+  void usePen(double width) {
+    if (width == penWidth) return;
+    QPen pen(Qt::black);
+    pen.setWidthF(width);
+    painter.setPen(pen);
+    penWidth = width;
   }
 
   void drawText(const KvElement& e, const QRectF& rect, const QString& text) {
-    painter.setFont(font(e));
-    painter.setPen(Qt::black);
+    useFont(e);
+    usePen(0);
     painter.drawText(rect, int(e.align) | Qt::TextSingleLine, text);
     texts.append(text);
   }
@@ -429,10 +449,7 @@ struct KvReport::Pass {
       case KvElementKind::Sum: drawText(e, rect, sumText(e)); break;
       case KvElementKind::Line:
       case KvElementKind::Box: {
-        QPen pen(Qt::black);
-        pen.setWidthF(e.penMm * kPointsPerMm);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
+        usePen(e.penMm * kPointsPerMm);
         if (e.kind == KvElementKind::Line)
           painter.drawLine(rect.topLeft(), rect.bottomRight());
         else
@@ -455,6 +472,8 @@ struct KvReport::Pass {
         painter.translate(rect.topLeft());
         doc.drawContents(&painter, QRectF(QPointF(0, 0), rect.size()));
         painter.restore();
+        fontPixels = 0;
+        penWidth = -1;
         texts.append(doc.toPlainText());
         break;
       }
