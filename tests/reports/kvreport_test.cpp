@@ -18,6 +18,7 @@
 #include "reports/kvarchive.h"
 #include "reports/kvreport.h"
 #include "reports/kvreportout.h"
+#include "kvsession.h"
 #include "shell/kvsession.h"
 
 using namespace kvreport;
@@ -460,4 +461,34 @@ TEST(KvReportOut, PrintingWithoutTheDialogHonoursTheRange) {
     EXPECT_FALSE(Print(pages, "NoSuchPrinter", true, nullptr, &error)) << "no dialog for a printer that is not there";
     EXPECT_EQ(error, OutputTexts().Get("no_printer", SessionLanguage()));
   }
+}
+
+// ---- A dataset from the server -------------------------------------------------
+
+TEST(KvReportServer, DatasetInPacketsPrintsEveryRow) {
+  KvTestSession s;
+  s.exec("create table RPT_LINES (KEYNO varchar(10) not null primary key, AMT numeric(15,2), DATEIN date)");
+  s.exec("execute block as declare i integer = 1; begin while (i <= 25) do begin "
+         "insert into RPT_LINES values ('L' || lpad(cast(:i as varchar(3)), 3, '0'), :i * 100.25, "
+         "dateadd(:i day to date '2024-01-31')); i = i + 1; end end");
+  TdbOClientDataset ds;
+  ds.ClientConnection = s.zdm().client_connection;
+  ds.SetSqlText("select KEYNO, AMT, DATEIN from RPT_LINES order by KEYNO");
+  ds.PacketSize = 10;
+  ASSERT_TRUE(ds.Open());
+  ASSERT_TRUE(ds.HasMorePackets());
+  KvReport r;
+  r.AddBand(KvBandKind::Detail, 5).elements = {Field({0, 0, 20, 5}, "KEYNO"), Field({20, 0, 30, 5}, "AMT"),
+                                               Field({50, 0, 30, 5}, "DATEIN")};
+  r.AddBand(KvBandKind::Summary, 5).elements = {Sum({20, 0, 30, 5}, "AMT")};
+  r.SetDataset(&ds);
+  KvReportPages p;
+  QString error;
+  ASSERT_EQ(r.Run(&p, &error), KvRunStatus::Done) << error.toStdString();
+  ASSERT_EQ(p.PageCount(), 1);
+  const QStringList& t = p.texts[0];
+  ASSERT_EQ(t.size(), 25 * 3 + 1);
+  EXPECT_EQ(t.mid(0, 3), (QStringList{"L001", "100.25", "2024/02/01"}));
+  EXPECT_EQ(t.mid(72, 3), (QStringList{"L025", "2,506.25", "2024/02/25"}));
+  EXPECT_EQ(t.last(), "32,581.25");
 }
