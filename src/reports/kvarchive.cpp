@@ -90,15 +90,18 @@ bool ReadArchive(const QString& path, KvReportPages* pages, QString* error) {
     err = Msg("unreadable", path).arg(file.errorString());
     return false;
   }
+  // What the start says first (another program's file is not read whole),
+  // then the version.
+  const QByteArray magic(kMagic, sizeof kMagic);
+  const QByteArray start = file.peek(magic.size());
+  if (start.isEmpty() || start != magic.left(start.size())) {
+    err = file.error() != QFileDevice::NoError ? Msg("unreadable", path).arg(file.errorString())
+                                               : Msg("not_archive", path);
+    return false;
+  }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     err = Msg("unreadable", path).arg(file.errorString());
-    return false;
-  }
-  // What the start says first: another program's file, then another version.
-  const QByteArray magic(kMagic, sizeof kMagic);
-  if (bytes.isEmpty() || bytes.left(magic.size()) != magic.left(bytes.size())) {
-    err = Msg("not_archive", path);
     return false;
   }
   if (bytes.size() < kHeaderSize + 4) {
