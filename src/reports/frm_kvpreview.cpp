@@ -41,6 +41,11 @@ namespace {
 constexpr int kMinPercent = 10;
 constexpr int kMaxPercent = 800;
 constexpr int kPaperGap = 16;  // pixels of grey around the paper
+
+Tfrm_kvpreview::ShowHook& Hook() {
+  static Tfrm_kvpreview::ShowHook hook;
+  return hook;
+}
 }  // namespace
 
 const KvTextTable& Tfrm_kvpreview::Texts() {
@@ -129,10 +134,17 @@ Tfrm_kvpreview* Tfrm_kvpreview::FromArchive(const QString& path, QWidget* parent
 
 int Tfrm_kvpreview::ShowPages(const kvreport::KvReportPages& pages, QWidget* parent, const QString& title,
                               const QString& printerName) {
+  if (Hook()) return Hook()(pages, title);
   Tfrm_kvpreview w(pages, parent, title);
   w.printerName = printerName;
   w.setWindowState(w.windowState() | Qt::WindowMaximized);
   return w.exec();
+}
+
+Tfrm_kvpreview::ShowHook Tfrm_kvpreview::SetShowHook(ShowHook hook) {
+  ShowHook previous = std::move(Hook());
+  Hook() = std::move(hook);
+  return previous;
 }
 
 void Tfrm_kvpreview::GoToPage(int index) {

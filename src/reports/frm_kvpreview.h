@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 #include "forms/kvtexts.h"
 #include "reports/kvreport.h"
 
@@ -26,6 +28,10 @@ class Tfrm_kvpreview : public QDialog {
   // Shows the pages modally, maximised.
   static int ShowPages(const kvreport::KvReportPages& pages, QWidget* parent, const QString& title = QString(),
                        const QString& printerName = QString());
+  // Tests replace the modal preview of ShowPages with a function given the
+  // pages and the title. Returns the previous one.
+  using ShowHook = std::function<int(const kvreport::KvReportPages& pages, const QString& title)>;
+  static ShowHook SetShowHook(ShowHook hook);
 
   static const KvTextTable& Texts();
 
