@@ -117,7 +117,7 @@ class KvReport {
   QDateTime printTime;
 
   // Bands of one kind print in the order added; group headers nest in the
-  // order added (outermost first).
+  // order added (outermost first). The reference holds until the next AddBand.
   KvBand& AddBand(KvBandKind kind, double heightMm, const QString& groupField = {});
 
   // Rows held by the report.
