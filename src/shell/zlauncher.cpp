@@ -12,6 +12,7 @@
 #include "forms/kvtexts.h"
 #include "forms/zlstcomp.h"
 #include "forms/zregistry.h"
+#include "reports/frm_rptsel.h"
 #include "shell/zmainmenu_rules.h"
 #include "shell/kvsession.h"
 
@@ -19,9 +20,6 @@ namespace {
 const KvTextTable kTexts = {
     {"executing", "Program %1 is executing...", "Program %1 is executing..."},
     {"completed", "Program %1 is completed.", "Program %1 is completed."},
-    // Windows that later work brings; until then the launcher says which.
-    {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打开报表程序 %1 !",
-     "The Report Management Center is not installed yet: report program %1 cannot be opened!"},
 };
 
 QString Text(const char* key, const QString& programId) {
@@ -35,6 +33,11 @@ OpenWindowHook& Hook() {
 
 OpenListHook& ListHook() {
   static OpenListHook hook;
+  return hook;
+}
+
+OpenWindowHook& ReportCenterHook() {
+  static OpenWindowHook hook;
   return hook;
 }
 
@@ -92,6 +95,21 @@ OpenWindowHook SetOpenSecondListHook(OpenWindowHook hook) {
   return previous;
 }
 
+int OpenReportCenter(const QString& programId) {
+  if (ReportCenterHook()) return ReportCenterHook()(programId);
+  return zsub::ShowModalForm([&]() -> QDialog* {
+    std::unique_ptr<Tfrm_rptsel> w(new Tfrm_rptsel());
+    w->SelectReport(programId);
+    return w.release();
+  });
+}
+
+OpenWindowHook SetOpenReportCenterHook(OpenWindowHook hook) {
+  OpenWindowHook previous = std::move(ReportCenterHook());
+  ReportCenterHook() = std::move(hook);
+  return previous;
+}
+
 int OpenProgramWindow(const QString& programId) {
   if (Hook()) return Hook()(programId);
   return zsub::ShowModalForm([&] { return kvforms::CreateProgramWindow(programId); });
@@ -106,7 +124,8 @@ void LaunchProgram(const QString& programId, const TLaunchContext& context) {
       OpenSecondListWindow(programId);
       return;
     case TLaunchKind::Report:
-      throw zsub::UserError(Text("no_report", programId));
+      OpenReportCenter(programId);
+      return;
     case TLaunchKind::List: {
       // The component is reused for every list; without one the launch has its own.
       Tfrm_zlstcomp own;

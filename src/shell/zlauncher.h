@@ -36,10 +36,16 @@ OpenListHook SetOpenListHook(OpenListHook hook);  // returns the previous one
 // modally: create, PgmID, SetupList, RefreshButtons. Returns its modal result.
 int OpenSecondListWindow(const QString& programId);
 
+// Shows the Report Management Center modally with the report window of a
+// program whose ISREPORT is "Y" (the job page alone when it has none).
+int OpenReportCenter(const QString& programId);
+
 // Tests replace the opening of a registered window (after the lookup and
 // the rights check) with a function given the program ID.
 using OpenWindowHook = std::function<int(const QString& programId)>;
 OpenWindowHook SetOpenWindowHook(OpenWindowHook hook);  // returns the previous one
+// Tests replace the opening of the Report Management Center the same way.
+OpenWindowHook SetOpenReportCenterHook(OpenWindowHook hook);  // returns the previous one
 // Tests replace the opening of the second list window the same way.
 OpenWindowHook SetOpenSecondListHook(OpenWindowHook hook);  // returns the previous one
 class ScopedOpenWindowHook {

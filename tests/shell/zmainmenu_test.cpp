@@ -301,18 +301,18 @@ TEST(MainMenu, LauncherChoosesTheKindOfWindow) {
   s.exec(Program("ZMDOC", "N", "pgm2"));
   Tfrm_mainmenu w;
   Opened opened;
-  struct Case {
-    QString program, names;
-  } cases[] = {
-      // A report with list parameters is still a report.
-      {"ZMRPT", "Report Management Center"},
-  };
-  for (const Case& c : cases) {
+  {
+    // A report with list parameters is still a report: the center opens it.
+    QStringList reports;
+    const OpenWindowHook before = SetOpenReportCenterHook([&](const QString& p) {
+      reports << p;
+      return 1;
+    });
     Boxes boxes;
-    EXPECT_FALSE(w.RunProgram(c.program));
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].contains(c.names) && boxes.texts[0].contains(c.program))
-        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(w.RunProgram("ZMRPT"));
+    SetOpenReportCenterHook(before);
+    EXPECT_EQ(reports, QStringList{"ZMRPT"});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
   }
   EXPECT_TRUE(opened.programs.isEmpty());
   {

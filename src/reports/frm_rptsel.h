@@ -1,0 +1,77 @@
+#pragma once
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+#include "forms/zform.h"
+#include "reports/rptsel_rules.h"
+#include "reports/zrpt.h"
+
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// "Report Management Center": displays a report window, runs it to the
+// chosen output, and lists the report files made ("Output Job") with the
+// job buttons F1..F8.
+class Tfrm_rptsel : public Tfrm_zform {
+  Q_OBJECT
+ public:
+  explicit Tfrm_rptsel(QWidget* parent = nullptr);
+  ~Tfrm_rptsel() override;
+
+  // Displays the report window of `programId` with the key of the document
+  // to print; `parameters` (when given) instead of the saved defaults.
+  // False when the program has no report window (the job page shows then).
+  bool SelectReport(const QString& programId, const QVariantList* parameters = nullptr,
+                    const QString& key = QString());
+  Tfrm_zrpt* Report() const { return report_; }
+
+  QTabWidget* PageControl = nullptr;
+  QWidget* tabReport = nullptr;
+  QWidget* tabJob = nullptr;
+  QComboBox* ComboOutput = nullptr;
+  QPushButton* btn_process = nullptr;
+  QComboBox* comboOwner = nullptr;
+  QComboBox* comboJobdate = nullptr;
+  QComboBox* comboJobstatus = nullptr;
+  QTableWidget* grid_job = nullptr;
+  QToolButton* btn_job[9] = {};  // 1..8
+
+  QString PrinterName;  // the system's default printer
+
+  // Runs the displayed report to the output chosen.
+  void btn_processClick();
+  // Fills the filters and lists the jobs.
+  void LoadJobPage();
+  void ReloadJobs();
+  // The path of the job at the grid's current row (empty when none).
+  QString CurrentJob() const;
+  QStringList ListedJobs() const { return paths_; }
+  // F1..F8.
+  void JobButtonClick(int fkey);
+  void ViewArchive(const QString& path);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void done(int result) override;
+
+ private:
+  QString T(const char* key) const;
+  void showJobPageOnly();
+  void refreshButtons();
+  void printJobs();
+  bool printFile(const QString& path, bool withDialog);
+
+  TRptSelRules rules_;
+  QPointer<Tfrm_zrpt> report_;
+  QVBoxLayout* reportHost_ = nullptr;
+  QList<QDate> dates_;
+  QStringList paths_;
+  QStringList printFlags_;
+  bool loading_ = false;
+};
