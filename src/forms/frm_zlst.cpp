@@ -34,6 +34,7 @@
 #include "forms/frm_zlstsearch.h"
 #include "forms/zlstsearch_rules.h"
 #include "forms/zregistry.h"
+#include "reports/frm_rptsel.h"
 
 namespace {
 Tfrm_zlst::PathChooser& Chooser() {
@@ -413,10 +414,17 @@ void Tfrm_zlst::doAction(TZlstAction a) {
       openEntry(rules_.EntryRequest(a, *master()));
       return;
     case TZlstAction::Print:
+      printReport(rules_.Params().reportForm, 0, false);
+      return;
     case TZlstAction::PrintScreen:
+      printReport(rules_.Params().reportForm, 0, true);
+      return;
     case TZlstAction::PrintPrinter:
+      printReport(rules_.Params().reportForm, 1, true);
+      return;
     case TZlstAction::PrintFile:
-      throw zsub::UserError(TZlstRules::Texts().Get("no_report", lang).arg(rules_.Params().reportForm));
+      printReport(rules_.Params().reportForm, 3, true);
+      return;
     case TZlstAction::F9:
     case TZlstAction::F10:
     case TZlstAction::F11:
@@ -467,10 +475,25 @@ void Tfrm_zlst::openEntry(const TZlstEntryRequest& r) {
     searchBar_->AddRecentKey(savedKey);
   }
   RefreshButtons();
-  // Printing after a save waits for the report centre; say so instead.
-  if (!rules_.Params().reportForm.isEmpty() && rules_.DocPrintOption != QLatin1String("N") && !savedKey.isEmpty() &&
-      !r.actionName.isEmpty())
-    SetStatusText(0, TZlstRules::Texts().Get("no_report", lang).arg(rules_.Params().reportForm));
+  // Print after save: at once, for the saved key.
+  const int output = rules_.DocPrintOption == QLatin1String("S")   ? 0
+                     : rules_.DocPrintOption == QLatin1String("P") ? 1
+                     : rules_.DocPrintOption == QLatin1String("J") ? 3
+                                                                   : -1;
+  if (!rules_.Params().reportForm.isEmpty() && output >= 0 && !savedKey.isEmpty() && !r.actionName.isEmpty()) {
+    SetStatusText(0, TZlstRules::Texts().Get("printing", lang));
+    QCoreApplication::processEvents();
+    RunReport(rules_.Params().reportForm, savedKey, output, true, this);
+    SetStatusText(0, TZlstRules::Texts().Get("printed", lang));
+  }
+}
+
+void Tfrm_zlst::printReport(const QString& program, int output, bool direct) {
+  const QString key = rules_.CurrentKey(*master());
+  RunReport(program, key, output, direct, this);
+  refreshMaster();
+  rules_.Locate(master(), key);
+  RefreshButtons();
 }
 
 void Tfrm_zlst::functionKey(int n) {
@@ -483,7 +506,8 @@ void Tfrm_zlst::functionKey(int n) {
       openEntry(k.entry);
       return;
     case TZlstFunctionKey::Report:
-      throw zsub::UserError(TZlstRules::Texts().Get("no_report", lang).arg(k.program));
+      printReport(k.program, 0, false);
+      return;
     case TZlstFunctionKey::Process:
       openProcess(k.program, k.key);
       return;

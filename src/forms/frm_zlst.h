@@ -93,6 +93,8 @@ class Tfrm_zlst : public Tfrm_zform {
   void refreshMaster();
   // F9/F10: a process window on the current key.
   void openProcess(const QString& program, const QString& key);
+  // The report centre for `program` on the current key, then the list re-read.
+  void printReport(const QString& program, int output, bool direct);
   void updateCounts();
   void loadDetail();
   void chooseTab(int index);

@@ -21,6 +21,7 @@
 #include "forms/qvdbgrid.h"
 #include "forms/zlst_rules.h"
 #include "forms/zregistry.h"
+#include "reports/frm_rptsel.h"
 
 namespace {
 // Every column of the JOBCASE_N detail is right-aligned, text included.
@@ -330,7 +331,11 @@ void Tfrm_zlst_n::doButton(TZlstNButton b) {
     case TZlstNButton::View: OpenChildWindow(2, btn_view); return;
     case TZlstNButton::Del: rules_.Delete(); return;
     case TZlstNButton::ChgStatus: rules_.ChangeStatus(); return;
-    case TZlstNButton::Report: rules_.Print(); return;
+    case TZlstNButton::Report: {
+      const QString key = rules_.PrintKey();
+      RunReport(rules_.Params().reportForm.trimmed(), key, 0, false, this);
+      return;
+    }
     case TZlstNButton::Exit: btn_exitClick(); return;
     // Help, copy and F9 to F12 only follow the rights here.
     default: return;

@@ -91,7 +91,6 @@ const KvTextTable& TZlstNRules::Texts() {
       {"ask_all", "你确定要查看所有的记录吗?", "Are you sure you want ALL the records?"},
       {"bad_column", "错误:查找列 [%1] 不是列表中的字段!", ""},
       {"no_window", "程序 %1 的窗口 (%2) 尚未安装!", ""},
-      {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打印 %1 (%2)!", ""},
       // Captions and hints of the window.
       {"btn_help", "帮助", ""},
       {"btn_new", "新增", ""},
@@ -405,9 +404,9 @@ QString TZlstNRules::ReportKey() const {
   return MasterValue(QStringLiteral("keyno"));
 }
 
-void TZlstNRules::Print() const {
+QString TZlstNRules::PrintKey() const {
   if (p_.reportForm.trimmed().isEmpty()) failed("no_reportform");
-  throw zsub::UserError(Text("no_report").arg(p_.reportForm.trimmed(), ReportKey()));
+  return ReportKey();
 }
 
 // ---- The program's window -------------------------------------------------------------------

@@ -114,9 +114,8 @@ class TZlstNRules {
   void ChangeStatus();
   // The key handed to the report: OTHERTRAN1 the detail's caseno, else the master's keyno.
   QString ReportKey() const;
-  // Print: the report program check and the key; the report centre is not
-  // installed yet, which the error says.
-  void Print() const;
+  // Print: checks the report program and gives the key to print.
+  QString PrintKey() const;
 
   // ---- The program's window ----------------------------------------------------
   // "Tfrm_" + CHILDFORM.

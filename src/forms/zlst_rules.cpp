@@ -77,8 +77,6 @@ const KvTextTable& TZlstRules::Texts() {
       {"empty_export", "Dataset is empty, no print out", "Dataset is empty, no print out"},
       {"help", "如需帮助, 请联系系统管理员。", "For help, please ask your system administrator."},
       {"no_window", "程序 %1 的窗口 (%2) 尚未安装!", "The window of program %1 (%2) is not installed!"},
-      {"no_report", "报表管理中心 (Report Management Center) 尚未安装, 不能打印 %1 !",
-       "The Report Management Center is not installed yet: %1 cannot be printed!"},
       {"bad_name", "参数 %1 不是有效的名称: %2", "Parameter %1 is not a valid name: %2"},
       // Captions and hints of the window.
       {"btn_help", "帮助", "帮助"},
@@ -516,7 +514,7 @@ bool TZlstRules::ActionAllowed(TZlstAction a, const QVector<TZlstButtonState>& b
 
 // ---- Entry windows, function keys, lookup -----------------------------------------------
 
-QString TZlstRules::currentKey(const TdbOClientDataset& m) const {
+QString TZlstRules::CurrentKey(const TdbOClientDataset& m) const {
   if (!m.Active() || m.RecNo() < 0 || m.RecordCount() == 0) return QString();
   const int f = m.FieldIndex(KeyField);
   return f < 0 ? QString() : m.Value(m.RecNo(), f).toString();
@@ -526,7 +524,7 @@ TZlstEntryRequest TZlstRules::EntryRequest(TZlstAction a, const TdbOClientDatase
   TZlstEntryRequest r;
   r.program = p_.childForm;
   r.linkField = p_.linkField;
-  r.keyValue = currentKey(m);
+  r.keyValue = CurrentKey(m);
   switch (a) {
     case TZlstAction::New: r.mode = Tdostatus::doInsert; r.actionName = QStringLiteral("New"); break;
     case TZlstAction::Edit: r.mode = Tdostatus::doEdit; r.actionName = QStringLiteral("Edit"); break;
@@ -559,7 +557,7 @@ TZlstFunctionKey TZlstRules::FunctionKey(int n, const TdbOClientDataset& m) cons
   if (n < 9 || n > 12) return k;
   const int i = n - 9;
   k.program = p_.fForm[i];
-  const QString key = currentKey(m);
+  const QString key = CurrentKey(m);
   k.key = key;
   auto entry = [&](const QString& link) {
     k.kind = TZlstFunctionKey::Entry;

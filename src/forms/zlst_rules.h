@@ -210,6 +210,8 @@ class TZlstRules {
   // Rounds the named fields present in rows first..last to 2 decimals.
   static void RoundFetched(TdbOClientDataset* ds, const QStringList& fields, int first, int last);
 
+  // The current row's value of the key column (empty without a row).
+  QString CurrentKey(const TdbOClientDataset& master) const;
   bool Locate(TdbOClientDataset* master, const QString& key) const;
   // Moves to the first row whose key begins with `prefix` (case ignored),
   // reading further packets until one does or none is left.
@@ -235,7 +237,6 @@ class TZlstRules {
  private:
   void readParameters(const Tfrm_zlstcomp& comp);
   void readLocalSettings();
-  QString currentKey(const TdbOClientDataset& master) const;
 
   KvContext ctx_;
   TZlstParams p_;

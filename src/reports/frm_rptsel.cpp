@@ -274,3 +274,14 @@ void Tfrm_rptsel::done(int result) {
 }
 
 KV_REGISTER_WINDOW(Tfrm_rptsel)
+
+bool RunReport(const QString& programId, const QString& key, int output, bool direct, QWidget* parent) {
+  Tfrm_rptsel center(parent);
+  const bool found = center.SelectReport(programId, nullptr, key);
+  center.ComboOutput->setCurrentIndex(output);
+  if (direct && found)
+    center.btn_processClick();
+  else if (!direct)
+    center.exec();
+  return found;
+}

@@ -75,3 +75,10 @@ class Tfrm_rptsel : public Tfrm_zform {
   QStringList printFlags_;
   bool loading_ = false;
 };
+
+// A list's print action: the center for `programId` with the document's
+// `key` and output 0 (screen), 1 (printer without selection) or 3 (report
+// file); `direct` runs it at once, otherwise the center is shown. Returns
+// false when the program has no report window (the center was shown on its
+// job page then, unless `direct`).
+bool RunReport(const QString& programId, const QString& key, int output, bool direct, QWidget* parent = nullptr);

@@ -393,14 +393,13 @@ TEST(ListNRulesServer, PrintKeyAndTheRowSavedInTheProgramsWindow) {
   Param(s, "LNRPT", "REPORTFORM", "RPTDOC");
   DocParams(s, "LNOTH");
   Param(s, "LNOTH", "REPORTFORM", " othertran1 ");
-  EXPECT_EQ(ErrorOf([&] { Rules("LNDOC")->Print(); }), "错误:你的报表窗体参数(reprotform)为空!");
+  EXPECT_EQ(ErrorOf([&] { Rules("LNDOC")->PrintKey(); }), "错误:你的报表窗体参数(reprotform)为空!");
 
   auto rpt = Rules("LNRPT");
   ShowAll(*rpt);
   ASSERT_TRUE(rpt->Locate("K1"));
   EXPECT_EQ(rpt->ReportKey(), "K1");
-  const QString error = ErrorOf([&] { rpt->Print(); });
-  EXPECT_TRUE(error.contains("Report Management Center") && error.contains("RPTDOC")) << error.toStdString();
+  EXPECT_EQ(rpt->PrintKey(), "K1");
   auto oth = Rules("LNOTH");
   ShowAll(*oth);
   ASSERT_TRUE(oth->Locate("K1"));

@@ -389,6 +389,7 @@ TEST(ListRulesServer, SetupErrors) {
 // ---- The window, driven through the real server ---------------------------------------
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -511,6 +512,32 @@ TEST(ListWindow, PagesWhileTheDetailFollowsTheRow) {
   }
   // The data module's dataset has its shared connection back.
   EXPECT_EQ(f.comp.MasterData->DataSet->ClientConnection, shared);
+}
+
+// Ctrl+J runs the list's report at once to a report file for the current
+// key: the archive and its job row, and the list stays on its row.
+TEST(ListWindow, PrintToFileRunsTheReportForTheCurrentKey) {
+  KvTestSession s;
+  ListParams(s);
+  Param(s, "LTLIST", "MASTERFILTER", "1=1");
+  Param(s, "LTLIST", "REPORTFORM", "ZUSRMAS1");
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  QTemporaryDir out;
+  s.global().setRptOutputPath(out.path());
+  ListFixture f(s, "LTLIST");
+  Tfrm_zlst w(&f.comp);
+  w.show();
+  Boxes boxes;
+  TdbOClientDataset* m = s.zdm().cds_MasterList;
+  ASSERT_TRUE(w.Rules().Locate(m, "K2"));
+  PressKey(&w, Qt::Key_J, Qt::ControlModifier);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+  const auto jobs = s.rows("select OUTPUTPATH, REPORTID, PRINTFLAG from ML_RPTJOB");
+  ASSERT_EQ(jobs.size(), 1);
+  EXPECT_EQ(jobs[0][1].toString().trimmed(), "ZUSRMAS1");
+  EXPECT_TRUE(QFile::exists(jobs[0][0].toString()));
+  EXPECT_TRUE(jobs[0][0].toString().startsWith(out.path()));
+  EXPECT_EQ(m->AsString("KEYNO"), "K2");
 }
 
 TEST(ListWindow, ExportsTheShownRowsAndKeepsDraggedWidths) {
