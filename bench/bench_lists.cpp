@@ -9,6 +9,8 @@
 // Ends with the large/small ratios (aim: opening within 1.2x).
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QUuid>
@@ -154,20 +156,6 @@ void PrefixSearch(benchmark::State& st, const char* pgm) {
   l.master->Close();
 }
 
-// The fastest time per iteration of each benchmark over the repetitions.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-      const double s = r.real_accumulated_time / double(r.iterations);
-      auto [it, fresh] = seconds.emplace(r.run_name.function_name, s);
-      if (!fresh) it->second = std::min(it->second, s);
-    }
-  }
-};
 
 void PrintSummary(const std::map<std::string, double>& t, int largeRows) {
   auto ms = [&](const std::string& name) {

@@ -8,6 +8,8 @@
 // Ends with pages per second and the report/plain ratios (aim: within 2x).
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
@@ -199,19 +201,6 @@ void PlainToPdf(benchmark::State& st) {
   }
 }
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-      const double s = r.real_accumulated_time / double(r.iterations);
-      auto [it, fresh] = seconds.emplace(r.run_name.function_name, s);
-      if (!fresh) it->second = std::min(it->second, s);
-    }
-  }
-};
 
 void PrintSummary(const std::map<std::string, double>& t) {
   auto sec = [&](const char* name) {

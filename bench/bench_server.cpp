@@ -10,6 +10,8 @@
 //
 // Ends with the server/direct ratios and the milliseconds added per request.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <ibase.h>
 
 #include <QCoreApplication>
@@ -259,23 +261,6 @@ void Wide_Dataset(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kWideRows);
 }
 
-// Keeps the ordinary console output and remembers each benchmark's fastest
-// time per iteration over the repetitions: on a shared machine the fastest
-// run is the one least disturbed by other work.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-      const double s = r.real_accumulated_time / double(r.iterations);
-      auto [it, fresh] = seconds.emplace(r.run_name.function_name, s);
-      if (!fresh) it->second = std::min(it->second, s);
-    }
-  }
-};
 
 void PrintSummary(const std::map<std::string, double>& t) {
   auto ms = [&](const char* name) {
