@@ -108,7 +108,10 @@ void TLoginRules::Login(const Input& in) {
   const QString fmt = q.AsString(QStringLiteral("DateFormat")).trimmed();
   g.setRptDateFormat(fmt.isEmpty() ? QStringLiteral("yyyy/mm/dd") : fmt);
   g.setRptPrintDocOption(q.AsString(QStringLiteral("PrintDocOption")));
-  g.setRptOutputPath(q.AsString(QStringLiteral("ReportPath")));
+  // Without a folder in the setup, report files go beside the database.
+  const QString reportPath = q.AsString(QStringLiteral("ReportPath")).trimmed();
+  g.setRptOutputPath(reportPath.isEmpty() ? QDir(kvpaths::DataFolder()).filePath(QStringLiteral("reports"))
+                                          : reportPath);
   auto yes = [&](const char* c) { return q.AsString(QLatin1String(c)).trimmed() == QLatin1String("Y"); };
   g.setRptPrtCoName(yes("PrintCoName"));
   g.setUserLevelHierarchy(yes("UserLevelControl"));

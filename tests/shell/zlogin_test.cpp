@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
 #include "CommonPgm/zsub_ini.h"
 #include "shell/frm_zlogin.h"
+#include "shell/kvpaths.h"
 #include "shell/frm_zlogin2.h"
 #include "CommonPgm/zsub.h"
 #include "forms/zform_rules.h"
@@ -140,6 +142,7 @@ TEST(LoginWindow, GoodLoginFillsSessionAndPointsModulesAtServer) {
   EXPECT_TRUE(g.RptPrtCoName());
   EXPECT_EQ(env.m1().SessionLanguage, "C");
   EXPECT_EQ(g.RptTempPath(), env.workFolder());
+  EXPECT_EQ(g.RptOutputPath(), QDir(kvpaths::DataFolder()).filePath("reports"));  // none in the setup
   EXPECT_TRUE(QFileInfo(env.workFolder()).isDir());
   for (TdbOClientConnection* c : {env.zdm().client_connection, env.ac().client_connection, env.m1().client_connection}) {
     EXPECT_EQ(c->Server, "localhost");
