@@ -85,6 +85,10 @@ Tfrm_rptsel::Tfrm_rptsel(QWidget* parent) : Tfrm_zform(parent), rules_(KvContext
       if (!loading_) RunAction([this] { ReloadJobs(); });
     });
   PageControl->setCurrentWidget(tabReport);
+  // The jobs are read each time their page comes up: a run may have added one.
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
+    if (PageControl->widget(index) == tabJob && !loading_) RunAction([this] { LoadJobPage(); });
+  });
   resize(820, 560);
 }
 

@@ -43,8 +43,7 @@ TEST(ReportCenter, ReportFileRunMakesAJobTheJobPageListsAndViews) {
   EXPECT_TRUE(QFile::exists(path));
   EXPECT_EQ(s.scalar("select count(*) from ML_RPTJOB where OUTPUTPATH = '" + path + "'").toInt(), 1);
 
-  w.PageControl->setCurrentWidget(w.tabJob);
-  w.LoadJobPage();
+  w.PageControl->setCurrentWidget(w.tabJob);  // the user turns to the jobs: they are read then
   EXPECT_EQ(w.comboOwner->currentText(), "SUPERVISOR");
   EXPECT_EQ(w.ListedJobs(), QStringList{path});
   EXPECT_EQ(w.grid_job->rowCount(), 1);
