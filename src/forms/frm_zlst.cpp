@@ -37,6 +37,26 @@
 #include "reports/frm_rptsel.h"
 
 namespace {
+
+// A window made by class name; it may also go by its own deleteLater while
+// an event loop runs, hence the guarded pointer.
+struct OwnedWindow {
+  QPointer<QDialog> w;
+  ~OwnedWindow() { delete w.data(); }
+};
+
+// The registered window "Tfrm_" + program as a T, owned by `owner`; a missing
+// window, or one of another base, gets the "not installed" message.
+template <class T>
+T* CreateProgramWindowAs(const QString& program, QWidget* parent, OwnedWindow& owner, const QString& lang) {
+  const QString cls = TZlstRules::EntryWindowClass(program);
+  auto& registry = kvforms::TWindowRegistry::Instance();
+  if (program.isEmpty() || !registry.IsRegistered(cls)) throw zsub::UserError(TZlstRules::NoWindowText(program, lang));
+  owner.w = registry.Create(cls, parent);
+  auto* w = qobject_cast<T*>(owner.w.data());
+  if (!w) throw zsub::UserError(TZlstRules::NoWindowText(program, lang));
+  return w;
+}
 Tfrm_zlst::PathChooser& Chooser() {
   static Tfrm_zlst::PathChooser chooser;
   return chooser;
@@ -200,18 +220,9 @@ void Tfrm_zlst::buildControls() {
   });
   connect(searchBar_, &Tfrm_zlstsearch::advancedSearchRequested, this, [this] {
     RunAction([this] {
-      const QString program = rules_.Params().searchForm;
-      const QString cls = TZlstRules::EntryWindowClass(program);
-      if (!kvforms::TWindowRegistry::Instance().IsRegistered(cls))
-        throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
-      QPointer<QDialog> created = kvforms::TWindowRegistry::Instance().Create(cls, this);
-      struct Free {
-        QPointer<QDialog> w;
-        ~Free() { delete w.data(); }
-      } free{created};
-      auto* w = qobject_cast<Tfrm_zlst2*>(created.data());
-      if (!w) throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
-      if (w->exec() != QDialog::Accepted || !free.w) return;
+      OwnedWindow owner;
+      auto* w = CreateProgramWindowAs<Tfrm_zlst2>(rules_.Params().searchForm, this, owner, FormLanguage());
+      if (w->exec() != QDialog::Accepted || !owner.w) return;
       search_->ApplyAdvancedSearch(w->ResultOrderBy, w->ResultFilter);
       RefreshButtons();
     });
@@ -515,25 +526,13 @@ void Tfrm_zlst::functionKey(int n) {
 }
 
 void Tfrm_zlst::openProcess(const QString& program, const QString& key) {
-  const QString cls = TZlstRules::EntryWindowClass(program);
-  auto& registry = kvforms::TWindowRegistry::Instance();
-  if (program.isEmpty() || !registry.IsRegistered(cls))
-    throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
-  QPointer<QDialog> created = registry.Create(cls, this);
-  auto* w = qobject_cast<Tfrm_zlst3*>(created.data());
-  if (!w) {
-    delete created.data();
-    throw zsub::UserError(TZlstRules::NoWindowText(program, FormLanguage()));
-  }
-  struct Free {
-    QPointer<QDialog> w;
-    ~Free() { delete w.data(); }
-  } free{created};
+  OwnedWindow owner;
+  auto* w = CreateProgramWindowAs<Tfrm_zlst3>(program, this, owner, FormLanguage());
   w->ProcessKey = key;
   w->SetupForm();
   if (w->ShowRequested != QLatin1String("Y")) return;
   w->exec();
-  if (!free.w || w->RefreshList != QLatin1String("Y")) return;
+  if (!owner.w || w->RefreshList != QLatin1String("Y")) return;
   const QString processKey = w->ProcessKey;
   refreshMaster();
   rules_.LocatePrefix(master(), processKey);

@@ -26,6 +26,14 @@ QString Text(const char* key, const QString& programId) {
   return kTexts.Get(key, IsEnglish() ? QStringLiteral("E") : QStringLiteral("C")).arg(programId);
 }
 
+// Puts `hook` in `slot` and gives back what was there.
+template <class H>
+H Swap(H& slot, H hook) {
+  H previous = std::move(slot);
+  slot = std::move(hook);
+  return previous;
+}
+
 OpenWindowHook& Hook() {
   static OpenWindowHook hook;
   return hook;
@@ -60,22 +68,14 @@ class CompletedText {
 };
 }  // namespace
 
-OpenWindowHook SetOpenWindowHook(OpenWindowHook hook) {
-  OpenWindowHook previous = std::move(Hook());
-  Hook() = std::move(hook);
-  return previous;
-}
+OpenWindowHook SetOpenWindowHook(OpenWindowHook hook) { return Swap(Hook(), std::move(hook)); }
 
 int OpenListWindow(Tfrm_zlstcomp* listcomp) {
   if (ListHook()) return ListHook()(listcomp);
   return zsub::ShowModalForm([&] { return static_cast<QDialog*>(new Tfrm_zlst(listcomp)); });
 }
 
-OpenListHook SetOpenListHook(OpenListHook hook) {
-  OpenListHook previous = std::move(ListHook());
-  ListHook() = std::move(hook);
-  return previous;
-}
+OpenListHook SetOpenListHook(OpenListHook hook) { return Swap(ListHook(), std::move(hook)); }
 
 int OpenSecondListWindow(const QString& programId) {
   if (SecondListHook()) return SecondListHook()(programId);
@@ -89,11 +89,7 @@ int OpenSecondListWindow(const QString& programId) {
   });
 }
 
-OpenWindowHook SetOpenSecondListHook(OpenWindowHook hook) {
-  OpenWindowHook previous = std::move(SecondListHook());
-  SecondListHook() = std::move(hook);
-  return previous;
-}
+OpenWindowHook SetOpenSecondListHook(OpenWindowHook hook) { return Swap(SecondListHook(), std::move(hook)); }
 
 int OpenReportCenter(const QString& programId) {
   if (ReportCenterHook()) return ReportCenterHook()(programId);
@@ -104,11 +100,7 @@ int OpenReportCenter(const QString& programId) {
   });
 }
 
-OpenWindowHook SetOpenReportCenterHook(OpenWindowHook hook) {
-  OpenWindowHook previous = std::move(ReportCenterHook());
-  ReportCenterHook() = std::move(hook);
-  return previous;
-}
+OpenWindowHook SetOpenReportCenterHook(OpenWindowHook hook) { return Swap(ReportCenterHook(), std::move(hook)); }
 
 int OpenProgramWindow(const QString& programId) {
   if (Hook()) return Hook()(programId);
