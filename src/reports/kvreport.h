@@ -98,11 +98,26 @@ struct KvReportField {
   KvFieldKind kind = KvFieldKind::Other;
 };
 
+// What a page shows, as data: one entry per text drawn. The exports that
+// rebuild a document (HTML, RTF, workbook) read these, not the pictures.
+struct KvPageItem {
+  KvBandKind band = KvBandKind::Detail;
+  int bandSeq = 0;  // the printed band it belongs to, counted over the run from 0
+  QRectF rectPt;    // on the page, in points from its top-left corner
+  QString text;     // as printed
+  QVariant value;   // a field's or a sum's value (number, date...); invalid for fixed text
+  KvFieldKind kind = KvFieldKind::Other;
+  double fontPt = 9;
+  bool bold = false;
+  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
 // Pages of a run or of an archive.
 struct KvReportPages {
   QSizeF pageSizePt;
   QVector<QPicture> pages;
   QVector<QStringList> texts;  // per page, the texts drawn, in drawing order (empty from an archive)
+  QVector<QVector<KvPageItem>> items;  // per page, as `texts` but with place and value
   int PageCount() const { return int(pages.size()); }
 };
 
