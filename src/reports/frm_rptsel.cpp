@@ -100,7 +100,7 @@ bool Tfrm_rptsel::SelectReport(const QString& programId, const QVariantList* par
   const QString cls = kvforms::WindowClassName(programId);
   if (!kvforms::TWindowRegistry::Instance().IsRegistered(cls)) return false;
   QDialog* w = kvforms::TWindowRegistry::Instance().Create(cls, tabReport);
-  report_ = qobject_cast<Tfrm_zrpt*>(w);
+  report_ = qobject_cast<TKvReportForm*>(w);
   if (!report_) {
     delete w;
     return false;

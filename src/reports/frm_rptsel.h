@@ -28,7 +28,7 @@ class Tfrm_rptsel : public Tfrm_zform {
   // False when the program has no report window (the job page shows then).
   bool SelectReport(const QString& programId, const QVariantList* parameters = nullptr,
                     const QString& key = QString());
-  Tfrm_zrpt* Report() const { return report_; }
+  TKvReportForm* Report() const { return report_; }
 
   QTabWidget* PageControl = nullptr;
   QWidget* tabReport = nullptr;
@@ -68,7 +68,7 @@ class Tfrm_rptsel : public Tfrm_zform {
   bool printFile(const QString& path, bool withDialog);
 
   TRptSelRules rules_;
-  QPointer<Tfrm_zrpt> report_;
+  QPointer<TKvReportForm> report_;
   QVBoxLayout* reportHost_ = nullptr;
   QList<QDate> dates_;
   QStringList paths_;

@@ -19,7 +19,7 @@
 #include "shell/kvcontext.h"
 #include "shell/kvsession.h"
 
-const KvTextTable& Tfrm_zrpt::Texts() {
+const KvTextTable& TKvReportForm::Texts() {
   static const KvTextTable texts = {
       {"report_name", "报表名称", "Report Name"},
       {"processing", "处理中...", "Processing..."},
@@ -32,9 +32,9 @@ const KvTextTable& Tfrm_zrpt::Texts() {
   return texts;
 }
 
-QString Tfrm_zrpt::T(const char* key) const { return Texts().Get(key, FormLanguage()); }
+QString TKvReportForm::T(const char* key) const { return Texts().Get(key, FormLanguage()); }
 
-Tfrm_zrpt::Tfrm_zrpt(QWidget* parent, const QString& unitName) : Tfrm_zform(parent, unitName) {
+TKvReportForm::TKvReportForm(QWidget* parent, const QString& unitName) : Tfrm_zform(parent, unitName) {
   // The center shows the state of a run; the window's own bar stays hidden.
   StatusBar()->hide();
   auto* layout = new QVBoxLayout(ClientArea());
@@ -62,13 +62,13 @@ Tfrm_zrpt::Tfrm_zrpt(QWidget* parent, const QString& unitName) : Tfrm_zform(pare
   layout->addWidget(PanelInputArea, 1);
 }
 
-Tfrm_zrpt::~Tfrm_zrpt() = default;
+TKvReportForm::~TKvReportForm() = default;
 
-qint64 Tfrm_zrpt::ElapsedTime() const {
+qint64 TKvReportForm::ElapsedTime() const {
   return StartTime.isValid() && EndTime.isValid() ? StartTime.msecsTo(EndTime) : 0;
 }
 
-QList<QWidget*> Tfrm_zrpt::ParameterControls() const {
+QList<QWidget*> TKvReportForm::ParameterControls() const {
   // The focus chain is the tab order.
   QList<QWidget*> out;
   QWidget* w = PanelInputArea;
@@ -81,9 +81,9 @@ QList<QWidget*> Tfrm_zrpt::ParameterControls() const {
   return out;
 }
 
-void Tfrm_zrpt::LoadDefaultParameters(const QDate& today) {
+void TKvReportForm::LoadDefaultParameters(const QDate& today) {
   QVariantList parm;
-  FillDefaultParm(parm);
+  FillDefaults(parm);
   const QString ini = QDir(MLglobal().RptTempPath()).filePath(QStringLiteral("default.ini"));
   const QList<QWidget*> controls = ParameterControls();
   for (int order = 0; order < controls.size(); ++order) {
@@ -101,36 +101,26 @@ void Tfrm_zrpt::LoadDefaultParameters(const QDate& today) {
   ApplyParameters(parm);
 }
 
-void Tfrm_zrpt::ApplyParameters(const QVariantList& parm) {
+void TKvReportForm::ApplyParameters(const QVariantList& parm) {
   parm_ = parm;
   try {
-    ApplyParm(parm);
+    ApplyDefaults(parm);
   } catch (...) {
     // A value the window cannot take leaves the control as it was.
   }
 }
 
-void Tfrm_zrpt::select_data() {
-  const QString sql = Build_sql();
-  if (sql.isEmpty()) return;
-  if (!ds_master) ds_master = KvContext::Framework().NewDataset();
-  ds_master->Close();
-  ds_master->SetSqlText(sql);
-  if (!ds_master->Open()) throw zsub::Abort();
-  pplist.SetDataset(ds_master.get());
-}
-
-bool Tfrm_zrpt::Produce() {
+bool TKvReportForm::Produce() {
   archivePath_.clear();
   return RunAction([this] { produce(); });
 }
 
-void Tfrm_zrpt::produce() {
-  check_data();
+void TKvReportForm::produce() {
+  Validate();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ani_process->show();
   struct Restore {
-    Tfrm_zrpt* w;
+    TKvReportForm* w;
     ~Restore() {
       w->ani_process->hide();
       QApplication::restoreOverrideCursor();
@@ -140,11 +130,12 @@ void Tfrm_zrpt::produce() {
   EndTime = QDateTime();
   pages_ = kvreport::KvReportPages();
   pplist = kvreport::KvReport();
-  SetupTable();
-  select_data();
-  init_report();
-  CompleteLayout();
-  if (output_ != TRptSelRules::Screen) init_printer();
+  Process();
+  // A run that never reached PrintReport still has an end.
+  if (!EndTime.isValid()) EndTime = QDateTime::currentDateTime();
+}
+
+void TKvReportForm::PrintReport() {
   QString error;
   const kvreport::KvRunStatus status = pplist.Run(&pages_, &error);
   EndTime = QDateTime::currentDateTime();
@@ -153,16 +144,21 @@ void Tfrm_zrpt::produce() {
   sendPages();
 }
 
-void Tfrm_zrpt::sendPages() {
+bool TKvReportForm::PrintToPrinter(const kvreport::KvReportPages& pages, bool withDialog, QString* error) {
+  return kvreport::Print(pages, printerName_, withDialog, this, error,
+                         PrintJobName.isEmpty() ? DesignCaption() : PrintJobName);
+}
+
+void TKvReportForm::sendPages() {
   QString error;
   switch (output_) {
     case TRptSelRules::PrinterNoSelection:
     case TRptSelRules::PrinterWithSelection:
-      if (!kvreport::Print(pages_, printerName_, output_ == TRptSelRules::PrinterWithSelection, this, &error,
-                           PrintJobName.isEmpty() ? DesignCaption() : PrintJobName)) {
+      if (!PrintToPrinter(pages_, output_ == TRptSelRules::PrinterWithSelection, &error)) {
         if (error.isEmpty()) throw zsub::Abort();  // the dialog was cancelled
         throw zsub::UserError(error);
       }
+      Printed();
       return;
     case TRptSelRules::ReportFile: {
       // The file first, then its row: RecordJob removes the file when the
@@ -181,23 +177,47 @@ void Tfrm_zrpt::sendPages() {
   }
 }
 
-// ---- Tfrm_zrpt1 ------------------------------------------------------------------
+// ---- Tfrm_zrpt -------------------------------------------------------------------
 
-Tfrm_zrpt1::Tfrm_zrpt1(QWidget* parent, const QString& unitName) : Tfrm_zrpt(parent, unitName) {}
+Tfrm_zrpt::Tfrm_zrpt(QWidget* parent, const QString& unitName) : TKvReportForm(parent, unitName) {}
 
-QString Tfrm_zrpt1::CompanyText() const { return MLglobal().RptPrtCoName() ? MLglobal().CompName() : QString(); }
+void Tfrm_zrpt::select_data() {
+  const QString sql = Build_sql();
+  if (sql.isEmpty()) return;
+  if (!ds_master) ds_master = KvContext::Framework().NewDataset();
+  ds_master->Close();
+  ds_master->SetSqlText(sql);
+  if (!ds_master->Open()) throw zsub::Abort();
+  pplist.SetDataset(ds_master.get());
+}
 
-QString Tfrm_zrpt1::TitleText() const { return pplbl_title.isEmpty() ? DesignCaption() : pplbl_title; }
+void Tfrm_zrpt::Process() {
+  SetupTable();
+  select_data();
+  init_report();
+  CompleteLayout();
+  if (Output() != TRptSelRules::Screen) init_printer();
+  PrintReport();
+}
 
-double Tfrm_zrpt1::PageWidthMm() const {
-  const kvreport::KvPageSetup& p = pplist.page;
+// ---- Page frame ------------------------------------------------------------------
+
+QString TKvPageFrame::CompanyText() const {
+  return MLglobal().RptPrtCoName() ? MLglobal().CompName() : QString();
+}
+
+QString TKvPageFrame::TitleText() const { return pplbl_title.isEmpty() ? window_.DesignCaption() : pplbl_title; }
+
+double TKvPageFrame::PageWidthMm() const {
+  const kvreport::KvPageSetup& p = window_.pplist.page;
   return p.PageSizeMm().width() - p.marginsMm.left() - p.marginsMm.right();
 }
 
-void Tfrm_zrpt1::init_report() {
+void TKvPageFrame::AddPageFrame() {
+  const auto T = [this](const char* key) { return TKvReportForm::Texts().Get(key, window_.FormLanguage()); };
   const double w = PageWidthMm();
   using namespace kvreport;
-  KvBand& header = pplist.AddBand(KvBandKind::PageHeader, 16);
+  KvBand& header = window_.pplist.AddBand(KvBandKind::PageHeader, 16);
   const QString company = CompanyText();
   if (!company.isEmpty()) {
     KvElement e = Text(QRectF(0, 0, w, 6), company, Qt::AlignCenter);
@@ -213,20 +233,31 @@ void Tfrm_zrpt1::init_report() {
 
   const QString dateFormat = MLglobal().RptDateFormat().isEmpty() ? QStringLiteral("yyyy/MM/dd")
                                                                   : zsub::QtDateFormat(MLglobal().RptDateFormat());
-  KvBand& footer = pplist.AddBand(KvBandKind::PageFooter, 10);
+  KvBand& footer = window_.pplist.AddBand(KvBandKind::PageFooter, 10);
   const double third = w / 3;
   footer.elements << Line(QPointF(0, 0.5), QPointF(w, 0.5));
   footer.elements << Text(QRectF(0, 1.5, third, 4), T("user_id") + QLatin1Char(' ') + MLglobal().UserCode());
   footer.elements << PageNofM(QRectF(third, 1.5, third, 4), T("page_n_of_m"), Qt::AlignCenter);
-  footer.elements << Text(QRectF(2 * third, 1.5, third, 4), T("report_id") + QLatin1Char(' ') + ProgramID(),
+  footer.elements << Text(QRectF(2 * third, 1.5, third, 4), T("report_id") + QLatin1Char(' ') + window_.ProgramID(),
                           Qt::AlignRight | Qt::AlignVCenter);
   footer.elements << Text(QRectF(0, 5.5, 22, 4), T("print_time"));
   footer.elements << PrintTime(QRectF(22, 5.5, third * 2, 4), dateFormat + QStringLiteral(" hh:mm:ss"));
 }
 
-void Tfrm_zrpt1::CompleteLayout() {
-  kvreport::KvBand& summary = pplist.AddBand(kvreport::KvBandKind::Summary, 10);
-  summary.elements << kvreport::Text(QRectF(0, 3, PageWidthMm(), 5), T("end_of_report"), Qt::AlignCenter);
+void TKvPageFrame::AddEndOfReport() {
+  kvreport::KvBand& summary = window_.pplist.AddBand(kvreport::KvBandKind::Summary, 10);
+  summary.elements << kvreport::Text(QRectF(0, 3, PageWidthMm(), 5),
+                                     TKvReportForm::Texts().Get("end_of_report", window_.FormLanguage()),
+                                     Qt::AlignCenter);
 }
+
+// ---- Tfrm_zrpt1 ------------------------------------------------------------------
+
+Tfrm_zrpt1::Tfrm_zrpt1(QWidget* parent, const QString& unitName)
+    : Tfrm_zrpt(parent, unitName), TKvPageFrame(static_cast<TKvReportForm&>(*this)) {}
+
+void Tfrm_zrpt1::init_report() { AddPageFrame(); }
+
+void Tfrm_zrpt1::CompleteLayout() { AddEndOfReport(); }
 
 void Tfrm_zrpt1::init_printer() { PrintJobName = DesignCaption(); }
