@@ -217,6 +217,9 @@ struct KvReport::Pass {
   QPicture picture;
   QPainter painter;
   QStringList texts;
+  QVector<KvPageItem> items;
+  int bandSeq = -1;  // the band being printed, counted over the run
+  KvBandKind bandKind = KvBandKind::Detail;
 
   QElapsedTimer clock;
   qint64 lastTick = -kTickMs;
@@ -343,6 +346,7 @@ struct KvReport::Pass {
       fontPixels = 0;
       penWidth = -1;
       texts.clear();
+      items.clear();
     }
     if (page == 1)
       for (const KvBand* b : titles) put(*b, row);
@@ -356,6 +360,7 @@ struct KvReport::Pass {
       painter.end();
       out->pages.append(picture);
       out->texts.append(texts);
+      out->items.append(items);
     }
   }
 
@@ -369,6 +374,8 @@ struct KvReport::Pass {
   }
 
   void put(const KvBand& b, int row) {
+    ++bandSeq;
+    bandKind = b.kind;
     if (paint)
       for (const KvElement& e : b.elements) draw(e, row);
     y += b.heightMm * kPointsPerMm;
@@ -398,19 +405,55 @@ struct KvReport::Pass {
     penWidth = width;
   }
 
-  void drawText(const KvElement& e, const QRectF& rect, const QString& text) {
+  void addItem(const KvElement& e, const QRectF& rect, const QString& text, const QVariant& value = {},
+               KvFieldKind kind = KvFieldKind::Other) {
+    texts.append(text);
+    KvPageItem item;
+    item.band = bandKind;
+    item.bandSeq = bandSeq;
+    item.rectPt = rect;
+    item.text = text;
+    item.value = value;
+    item.kind = kind;
+    item.fontPt = e.fontPt > 0 ? e.fontPt : r.fontPt;
+    item.bold = e.bold;
+    item.align = e.align;
+    items.append(std::move(item));
+  }
+
+  void drawText(const KvElement& e, const QRectF& rect, const QString& text, const QVariant& value = {},
+                KvFieldKind kind = KvFieldKind::Other) {
     useFont(e);
     usePen(0);
     painter.drawText(rect, int(e.align) | Qt::TextSingleLine, text);
-    texts.append(text);
+    addItem(e, rect, text, value, kind);
+  }
+
+  // The value an export keeps beside the text: numbers as double, dates as
+  // QDate/QDateTime, anything else none.
+  static QVariant RawValue(KvFieldKind kind, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    if (kind == KvFieldKind::Date || v.typeId() == QMetaType::QDate) return v.toDate();
+    if (kind == KvFieldKind::DateTime || v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (IsNumericKind(kind) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
+        v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong ||
+        v.typeId() == QMetaType::Float) {
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      return ok ? QVariant(d) : QVariant();
+    }
+    return {};
+  }
+
+  KvFieldKind sumKind(const KvElement& e) const {
+    const KvFieldKind kind = fields[colOf.value(e.field.toUpper())].kind;
+    return kind == KvFieldKind::Integer || IsFloatKind(kind) ? kind : KvFieldKind::Money;
   }
 
   QString sumText(const KvElement& e) const {
-    const int col = colOf.value(e.field.toUpper());
     const double s = sums.value(SumKey(e.sumGroup, e.field));
-    KvFieldKind kind = fields[col].kind;
+    const KvFieldKind kind = sumKind(e);
     if (kind == KvFieldKind::Integer) return FormatValue(kind, QVariant(qint64(std::llround(s))), e.format);
-    if (!IsFloatKind(kind)) kind = KvFieldKind::Money;
     return FormatValue(kind, s, e.format);
   }
 
@@ -435,7 +478,9 @@ struct KvReport::Pass {
       case KvElementKind::Text: drawText(e, rect, e.text); break;
       case KvElementKind::Field: {
         const int col = colOf.value(e.field.toUpper());
-        drawText(e, rect, FormatValue(fields[col].kind, value(row, col), e.format));
+        const QVariant v = value(row, col);
+        const KvFieldKind kind = fields[col].kind;
+        drawText(e, rect, FormatValue(kind, v, e.format), RawValue(kind, v), kind);
         break;
       }
       case KvElementKind::PageNumber: drawText(e, rect, QString::number(page)); break;
@@ -446,7 +491,9 @@ struct KvReport::Pass {
       case KvElementKind::PrintTime:
         drawText(e, rect, printTime.toString(e.format.isEmpty() ? QStringLiteral("yyyy/MM/dd hh:mm:ss") : e.format));
         break;
-      case KvElementKind::Sum: drawText(e, rect, sumText(e)); break;
+      case KvElementKind::Sum:
+        drawText(e, rect, sumText(e), sums.value(SumKey(e.sumGroup, e.field)), sumKind(e));
+        break;
       case KvElementKind::Line:
       case KvElementKind::Box: {
         usePen(e.penMm * kPointsPerMm);
@@ -474,7 +521,7 @@ struct KvReport::Pass {
         painter.restore();
         fontPixels = 0;
         penWidth = -1;
-        texts.append(doc.toPlainText());
+        addItem(e, rect, doc.toPlainText());
         break;
       }
     }

@@ -272,6 +272,107 @@ TEST(KvReport, DefaultFontWritesChineseAndPagesPaintIt) {
   EXPECT_EQ(outside, 0);
 }
 
+// ---- Page items ----------------------------------------------------------------
+
+TEST(KvReport, PageItemsAreTheTextsWithBandPlaceAndValue) {
+  KvReport r = ListReport();
+  const QVector<QVariantList> rows = Rows(120, 35);
+  r.SetRows(kFields, rows);
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  ASSERT_EQ(p.items.size(), p.PageCount());
+  const double mm = kPointsPerMm;
+  int lastSeq = -1, detailRow = 0;
+  QMap<int, QVector<KvPageItem>> bySeq;
+  for (int page = 0; page < p.PageCount(); ++page) {
+    QStringList texts;
+    for (const KvPageItem& it : p.items[page]) {
+      texts << it.text;
+      EXPECT_GE(it.bandSeq, lastSeq) << "numbered in printing order over the run";
+      lastSeq = it.bandSeq;
+      bySeq[it.bandSeq] << it;
+    }
+    EXPECT_EQ(texts, p.texts[page]) << page;
+  }
+  for (const QVector<KvPageItem>& band : bySeq) {
+    const KvPageItem& first = band[0];
+    for (const KvPageItem& it : band) EXPECT_EQ(it.band, first.band);
+    if (first.band != KvBandKind::Detail) continue;
+    // A detail row: its key and amount, one printed band.
+    ASSERT_EQ(band.size(), 2);
+    const QVariantList& row = rows[detailRow++];
+    EXPECT_EQ(band[0].text, row[1].toString());
+    EXPECT_FALSE(band[0].value.isValid()) << "text keeps no value";
+    EXPECT_EQ(band[1].value.typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(band[1].value.toDouble(), row[2].toDouble());
+    EXPECT_EQ(band[1].kind, KvFieldKind::Money);
+    EXPECT_NEAR(band[1].rectPt.x(), 70 * mm, 1e-6) << "left margin + 60 mm";
+    EXPECT_NEAR(band[1].rectPt.width(), 40 * mm, 1e-6);
+    EXPECT_NEAR(band[1].rectPt.height(), 5 * mm, 1e-6);
+    EXPECT_EQ(band[0].rectPt.y(), band[1].rectPt.y());
+  }
+  EXPECT_EQ(detailRow, rows.size());
+
+  // The first page from the top: title, page header, first group, first rows.
+  const QVector<KvPageItem>& first = p.items[0];
+  EXPECT_EQ(first[0].band, KvBandKind::Title);
+  EXPECT_EQ(first[0].bandSeq, 0);
+  EXPECT_EQ(first[1].band, KvBandKind::PageHeader);
+  EXPECT_EQ(first[2].band, KvBandKind::GroupHeader);
+  EXPECT_EQ(first[2].text, "Group G0");
+  EXPECT_NEAR(first[3].rectPt.y(), (10 + 20 + 10 + 6) * mm, 1e-6) << "after title, page header, group header";
+  EXPECT_NEAR(first[5].rectPt.y() - first[3].rectPt.y(), 5 * mm, 1e-6);
+  // The report's total closes the last page, with its value.
+  const QVector<KvPageItem>& last = p.items.last();
+  double total = 0;
+  for (const QVariantList& row : rows) total += row[2].toDouble();
+  const auto sum = std::find_if(last.begin(), last.end(), [](const KvPageItem& it) {
+    return it.band == KvBandKind::Summary && it.value.isValid();
+  });
+  ASSERT_NE(sum, last.end());
+  EXPECT_NEAR(sum->value.toDouble(), total, 1e-6);
+  EXPECT_EQ(sum->text, kvmoney::FormatAmount(total));
+  EXPECT_EQ(sum->align, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TEST(KvReport, PageItemValuesAndStyleByKind) {
+  KvReport r;
+  KvElement bold = Text({0, 0, 20, 5}, "Head", Qt::AlignCenter);
+  bold.bold = true;
+  bold.fontPt = 12;
+  r.AddBand(KvBandKind::Detail, 10).elements = {
+      bold, Field({20, 0, 20, 5}, "D"), Field({40, 0, 20, 5}, "T"), Field({60, 0, 20, 5}, "N"),
+      Field({80, 0, 20, 5}, "S"), Field({100, 0, 20, 5}, "O"), RichText({0, 5, 100, 5}, "<b>x</b><S>"),
+      PageNumber({120, 0, 10, 5})};
+  r.SetRows({{"D", KvFieldKind::Date}, {"T", KvFieldKind::DateTime}, {"N", KvFieldKind::Integer},
+             {"S", KvFieldKind::String}, {"O", KvFieldKind::Other}},
+            {{QDate(2024, 2, 29), QDateTime(QDate(2024, 1, 2), QTime(3, 4)), 7, "abc", 2.5},
+             {QVariant(), QVariant(), QVariant(), QVariant(), "x"}});
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  ASSERT_EQ(p.items.size(), 1);
+  const QVector<KvPageItem>& it = p.items[0];
+  ASSERT_EQ(it.size(), 16);
+  const QVariantList expected = {QVariant(), QDate(2024, 2, 29), QDateTime(QDate(2024, 1, 2), QTime(3, 4)),
+                                 7.0,        QVariant(),         2.5,
+                                 QVariant(), QVariant()};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(it[i].value, expected[i]) << i;
+    EXPECT_EQ(it[i].value.typeId(), expected[i].typeId()) << i;
+    EXPECT_TRUE(!it[i + 8].value.isValid()) << "empty values keep none: " << i;
+    EXPECT_EQ(it[i].bandSeq, 0);
+    EXPECT_EQ(it[i + 8].bandSeq, 1);
+  }
+  EXPECT_EQ(it[1].kind, KvFieldKind::Date);
+  EXPECT_EQ(it[6].text, "xabc") << "rich text as its plain text";
+  EXPECT_EQ(it[7].text, "1");
+  EXPECT_TRUE(it[0].bold);
+  EXPECT_EQ(it[0].fontPt, 12);
+  EXPECT_EQ(it[0].align, Qt::AlignCenter);
+  EXPECT_FALSE(it[1].bold);
+  EXPECT_EQ(it[1].fontPt, 9) << "the report's size";
+}
+
 // ---- The archive ------------------------------------------------------------
 
 namespace {
@@ -319,6 +420,80 @@ TEST(KvArchive, ThreePagesReadBackIdentical) {
               QByteArray(pages.pages[i].data(), pages.pages[i].size()))
         << i;
     EXPECT_EQ(Play(back, i, 1), Play(pages, i, 1)) << i;
+    // The items too, so that an archive can still be exported.
+    ASSERT_EQ(back.items[i].size(), pages.items[i].size()) << i;
+    for (int k = 0; k < pages.items[i].size(); ++k) {
+      const KvPageItem &a = back.items[i][k], &b = pages.items[i][k];
+      EXPECT_TRUE(a.band == b.band && a.bandSeq == b.bandSeq && a.rectPt == b.rectPt && a.text == b.text &&
+                  a.value == b.value && a.value.typeId() == b.value.typeId() && a.kind == b.kind &&
+                  a.fontPt == b.fontPt && a.bold == b.bold && a.align == b.align)
+          << i << "/" << k << " " << a.text.toStdString();
+    }
+  }
+  // Dates and bold survive as well.
+  KvReport r;
+  KvElement date = Field({0, 0, 30, 5}, "D");
+  date.bold = true;
+  r.AddBand(KvBandKind::Detail, 5).elements = {date, Field({30, 0, 30, 5}, "T")};
+  r.SetRows({{"D", KvFieldKind::Date}, {"T", KvFieldKind::DateTime}},
+            {{QDate(2024, 2, 29), QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58))}});
+  KvReportPages dated;
+  ASSERT_EQ(r.Run(&dated), KvRunStatus::Done);
+  ASSERT_TRUE(WriteArchive(path, dated, &error)) << error.toStdString();
+  ASSERT_TRUE(ReadArchive(path, &back, &error)) << error.toStdString();
+  ASSERT_EQ(back.items.value(0).size(), 2);
+  EXPECT_EQ(back.items[0][0].value, QVariant(QDate(2024, 2, 29)));
+  EXPECT_TRUE(back.items[0][0].bold);
+  EXPECT_EQ(back.items[0][1].value, QVariant(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58))));
+  EXPECT_EQ(back.items[0][1].kind, KvFieldKind::DateTime);
+}
+
+TEST(KvArchive, VersionOneFilesReadWithoutItems) {
+  // The first layout: the pictures alone.
+  const KvReportPages pages = ThreePages();
+  QByteArray bytes;
+  {
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out.writeRawData("KVRAF\x1a\r\n", 8);
+    out << quint32(1) << quint32(pages.PageCount()) << pages.pageSizePt.width() << pages.pageSizePt.height();
+    for (const QPicture& p : pages.pages) {
+      out << quint32(p.size());
+      out.writeRawData(p.data(), int(p.size()));
+      out << quint32(0);  // its checksum, set below
+    }
+  }
+  // CRC-32 as the archive computes it (zlib's).
+  auto crc = [](const QByteArray& b) {
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : b) {
+      c ^= quint8(ch);
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  int at = 8 + 4 + 4 + 16;
+  for (const QPicture& p : pages.pages) {
+    const QByteArray data(p.data(), p.size());
+    at += 4 + int(data.size());
+    const quint32 c = crc(data);
+    for (int k = 0; k < 4; ++k) bytes[at + k] = char(c >> (24 - 8 * k));
+    at += 4;
+  }
+  const quint32 all = crc(bytes);
+  for (int k = 0; k < 4; ++k) bytes.append(char(all >> (24 - 8 * k)));
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("old.raf");
+  WriteAll(path, bytes);
+  KvReportPages back;
+  QString error;
+  ASSERT_TRUE(ReadArchive(path, &back, &error)) << error.toStdString();
+  ASSERT_EQ(back.PageCount(), 3);
+  EXPECT_EQ(back.items.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(back.items[i].isEmpty()) << i;
+    EXPECT_EQ(Play(back, i, 1), Play(pages, i, 1)) << i;
   }
 }
 
@@ -328,7 +503,7 @@ TEST(KvArchive, BadFilesAreRefusedWithTheirMessage) {
   ASSERT_TRUE(WriteArchive(good, ThreePages(), nullptr));
   const QByteArray bytes = ReadAll(good);
   QByteArray otherVersion = bytes;
-  otherVersion[11] = 2;  // the version after the 8-byte mark, big-endian
+  otherVersion[11] = 3;  // the version after the 8-byte mark, big-endian
   QByteArray flipped = bytes;
   flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x40);
   QByteArray png;
@@ -347,7 +522,7 @@ TEST(KvArchive, BadFilesAreRefusedWithTheirMessage) {
       {"empty", QByteArray(), "not_archive", {}},
       {"text", QByteArray("OUTPUTPATH,JOBDATE\n"), "not_archive", {}},
       {"picture", png, "not_archive", {}},
-      {"version", otherVersion, "version", "2"},
+      {"version", otherVersion, "version", "3"},
       {"cut in the mark", bytes.left(5), "truncated", {}},
       {"cut in the header", bytes.left(20), "truncated", {}},
       {"cut in a page", bytes.left(bytes.size() / 2), "truncated", {}},
