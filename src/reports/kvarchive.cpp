@@ -50,22 +50,118 @@ QString Msg(const char* key, const QString& path) {
   return ArchiveTexts().Get(key, SessionLanguage()).arg(QDir::toNativeSeparators(path));
 }
 
+void SetUp(QDataStream& s) {
+  s.setVersion(QDataStream::Qt_6_0);
+  s.setByteOrder(QDataStream::BigEndian);
+  s.setFloatingPointPrecision(QDataStream::DoublePrecision);
+}
+
+// An item's value by a tag of its own, not QVariant's stream form: the file
+// stays readable whatever Qt's type numbers become.
+enum ValueTag : quint8 { kNone = 0, kDouble = 1, kDate = 2, kDateTime = 3 };
+
+QByteArray EncodeItems(const QVector<KvPageItem>& items) {
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  SetUp(out);
+  out << quint32(items.size());
+  for (const KvPageItem& it : items) {
+    out << quint8(it.band) << qint32(it.bandSeq) << it.rectPt.x() << it.rectPt.y() << it.rectPt.width()
+        << it.rectPt.height() << it.text;
+    switch (it.value.typeId()) {
+      case QMetaType::QDate: out << quint8(kDate) << it.value.toDate(); break;
+      case QMetaType::QDateTime: out << quint8(kDateTime) << it.value.toDateTime(); break;
+      case QMetaType::Double: out << quint8(kDouble) << it.value.toDouble(); break;
+      default: out << quint8(kNone);
+    }
+    out << quint8(it.kind) << it.fontPt << it.bold << quint32(it.align);
+  }
+  return bytes;
+}
+
+bool DecodeItems(const QByteArray& bytes, QVector<KvPageItem>* items) {
+  QDataStream in(bytes);
+  SetUp(in);
+  quint32 count = 0;
+  in >> count;
+  // An item takes at least 56 bytes.
+  if (in.status() != QDataStream::Ok || quint64(count) * 56 > quint64(bytes.size())) return false;
+  items->reserve(int(count));
+  for (quint32 i = 0; i < count; ++i) {
+    KvPageItem it;
+    quint8 band = 0, tag = 0, kind = 0;
+    qint32 seq = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    quint32 align = 0;
+    in >> band >> seq >> x >> y >> w >> h >> it.text >> tag;
+    switch (tag) {
+      case kNone: break;
+      case kDouble: {
+        double d = 0;
+        in >> d;
+        it.value = d;
+        break;
+      }
+      case kDate: {
+        QDate d;
+        in >> d;
+        it.value = d;
+        break;
+      }
+      case kDateTime: {
+        QDateTime d;
+        in >> d;
+        it.value = d;
+        break;
+      }
+      default: return false;
+    }
+    in >> kind >> it.fontPt >> it.bold >> align;
+    if (in.status() != QDataStream::Ok || band > quint8(KvBandKind::PageFooter) || kind > quint8(KvFieldKind::Blob))
+      return false;
+    it.band = KvBandKind(band);
+    it.bandSeq = seq;
+    it.rectPt = QRectF(x, y, w, h);
+    it.kind = KvFieldKind(kind);
+    it.align = Qt::Alignment(int(align));
+    items->append(std::move(it));
+  }
+  return in.atEnd();
+}
+
+// A length, the bytes, their checksum.
+void WriteBlock(QDataStream& out, const QByteArray& data) {
+  out << quint32(data.size());
+  out.writeRawData(data.constData(), int(data.size()));
+  out << Crc32(data.constData(), data.size());
+}
+
+enum class Block { Ok, Truncated, Damaged };
+
+Block ReadBlock(QDataStream& in, const QByteArray& bytes, QByteArray* data) {
+  quint32 length = 0, crc = 0;
+  in >> length;
+  const qint64 at = in.device()->pos();
+  if (in.status() != QDataStream::Ok || quint64(length) + 4 > quint64(bytes.size() - at)) return Block::Truncated;
+  *data = bytes.mid(at, length);
+  in.skipRawData(int(length));
+  in >> crc;
+  return crc == Crc32(data->constData(), data->size()) ? Block::Ok : Block::Damaged;
+}
+
 }  // namespace
 
 bool WriteArchive(const QString& path, const KvReportPages& pages, QString* error) {
   QByteArray bytes;
   {
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out.setByteOrder(QDataStream::BigEndian);
-    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    SetUp(out);
     out.writeRawData(kMagic, sizeof kMagic);
     out << kArchiveVersion << quint32(pages.pages.size()) << pages.pageSizePt.width() << pages.pageSizePt.height();
-    for (const QPicture& p : pages.pages) {
-      const QByteArray data(p.data(), p.size());
-      out << quint32(data.size());
-      out.writeRawData(data.constData(), int(data.size()));
-      out << Crc32(data.constData(), data.size());
+    for (int i = 0; i < pages.pages.size(); ++i) {
+      const QPicture& p = pages.pages[i];
+      WriteBlock(out, QByteArray::fromRawData(p.data(), p.size()));
+      WriteBlock(out, EncodeItems(pages.items.value(i)));
     }
     out << Crc32(bytes.constData(), bytes.size());
   }
@@ -109,43 +205,44 @@ bool ReadArchive(const QString& path, KvReportPages* pages, QString* error) {
     return false;
   }
   QDataStream in(bytes);
-  in.setVersion(QDataStream::Qt_6_0);
-  in.setByteOrder(QDataStream::BigEndian);
-  in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+  SetUp(in);
   in.skipRawData(sizeof kMagic);
   quint32 version = 0, count = 0;
   double width = 0, height = 0;
   in >> version;
-  if (version != kArchiveVersion) {
+  // Version 1 has the pictures alone.
+  if (version != kArchiveVersion && version != 1) {
     err = Msg("version", path).arg(version).arg(kArchiveVersion);
     return false;
   }
   in >> count >> width >> height;
-  // Each page takes at least its length and checksum.
-  if (quint64(count) * 8 > quint64(bytes.size() - kHeaderSize - 4)) {
+  // Each page takes at least its lengths and checksums.
+  const int blocks = version == 1 ? 1 : 2;
+  if (quint64(count) * 8 * blocks > quint64(bytes.size() - kHeaderSize - 4)) {
     err = Msg("truncated", path);
     return false;
   }
   KvReportPages read;
   read.pageSizePt = QSizeF(width, height);
   for (quint32 i = 0; i < count; ++i) {
-    quint32 length = 0, crc = 0;
-    in >> length;
-    const qint64 at = in.device()->pos();
-    if (in.status() != QDataStream::Ok || quint64(length) + 8 > quint64(bytes.size() - at)) {
+    QByteArray data, items;
+    const Block picture = ReadBlock(in, bytes, &data);
+    Block rest = Block::Ok;
+    if (picture == Block::Ok && version != 1) rest = ReadBlock(in, bytes, &items);
+    if (picture == Block::Truncated || rest == Block::Truncated) {
       err = Msg("truncated", path);
       return false;
     }
-    const QByteArray data = bytes.mid(at, length);
-    in.skipRawData(int(length));
-    in >> crc;
-    if (crc != Crc32(data.constData(), data.size()) || !data.startsWith("QPIC")) {
+    QVector<KvPageItem> pageItems;
+    if (picture != Block::Ok || rest != Block::Ok || !data.startsWith("QPIC") ||
+        (version != 1 && !DecodeItems(items, &pageItems))) {
       err = Msg("damaged", path);
       return false;
     }
-    QPicture picture;
-    picture.setData(data.constData(), uint(data.size()));
-    read.pages.append(picture);
+    QPicture p;
+    p.setData(data.constData(), uint(data.size()));
+    read.pages.append(p);
+    read.items.append(std::move(pageItems));
   }
   const qint64 end = in.device()->pos();
   quint32 fileCrc = 0;

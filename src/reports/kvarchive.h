@@ -5,10 +5,12 @@
 #include "reports/kvreport.h"
 
 // The report archive (".raf"): a run's pages kept as they were painted, so a
-// preview or a print later reproduces them exactly. Layout in docs/reports.md.
+// preview or a print later reproduces them exactly, with their items so that
+// they can still be exported. Layout in docs/reports.md; version 1 files
+// (pictures alone) are read with empty items.
 namespace kvreport {
 
-inline constexpr quint32 kArchiveVersion = 1;
+inline constexpr quint32 kArchiveVersion = 2;
 
 // Writes through a temporary file renamed into place: a failed write leaves
 // no file, and an older file of the name stays as it was.
