@@ -29,6 +29,11 @@ bool kvui::ConsoleUi::Ask(const QString& question) {
 
 std::optional<QString> kvui::ConsoleUi::AskText(const QString&, const QString&) { return std::nullopt; }
 
+int kvui::ConsoleUi::Choose(const QString& question, const QStringList&) {
+  std::fprintf(stderr, "%s\n", question.toLocal8Bit().constData());
+  return -1;
+}
+
 kvui::RecordingUi::RecordingUi() : previous_(Install(this)) {}
 kvui::RecordingUi::~RecordingUi() { Install(previous_); }
 
@@ -46,6 +51,11 @@ bool kvui::RecordingUi::Ask(const QString& question) {
 std::optional<QString> kvui::RecordingUi::AskText(const QString& title, const QString& label) {
   questions.push_back(title);
   return onAskText ? onAskText() : previous_->AskText(title, label);
+}
+
+int kvui::RecordingUi::Choose(const QString& question, const QStringList& buttons) {
+  questions.push_back(question);
+  return onChoose ? onChoose(question, buttons) : previous_->Choose(question, buttons);
 }
 
 void kvui::RecordingUi::WaitBegin() { previous_->WaitBegin(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -25,6 +26,13 @@ class KvUi {
   virtual bool Ask(const QString& question) = 0;
   // A line of text; nullopt when cancelled.
   virtual std::optional<QString> AskText(const QString& title, const QString& label) = 0;
+  // A question answered with one of `buttons` (captions, in order): the
+  // index of the one pressed, -1 when the question was closed unanswered.
+  virtual int Choose(const QString& question, const QStringList& buttons) {
+    (void)question;
+    (void)buttons;
+    return -1;
+  }
 
   // A request is waiting for its answer. Between WaitBegin and WaitEnd the
   // user can start nothing; WaitTick is called every few milliseconds with
@@ -50,6 +58,7 @@ class ConsoleUi : public KvUi {
   int ShowMsg(const QString& text, int kind, const QString& language) override;
   bool Ask(const QString& question) override;
   std::optional<QString> AskText(const QString& title, const QString& label) override;
+  int Choose(const QString& question, const QStringList& buttons) override;
 };
 
 // For tests: records every message and question and answers through the
@@ -72,11 +81,13 @@ class RecordingUi : public KvUi {
   std::function<int(const QString& text, int kind)> onMessage;
   std::function<bool(const QString& question)> onAsk;
   std::function<std::optional<QString>()> onAskText;
+  std::function<int(const QString& question, const QStringList& buttons)> onChoose;
   std::function<bool(int elapsedMs)> onWaitTick;
 
   int ShowMsg(const QString& text, int kind, const QString& language) override;
   bool Ask(const QString& question) override;
   std::optional<QString> AskText(const QString& title, const QString& label) override;
+  int Choose(const QString& question, const QStringList& buttons) override;
   void WaitBegin() override;
   bool WaitTick(int elapsedMs) override;
   void WaitEnd() override;

@@ -102,6 +102,23 @@ std::optional<QString> KvWidgetUi::AskText(const QString& title, const QString& 
   return text;
 }
 
+int KvWidgetUi::Choose(const QString& question, const QStringList& buttons) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return kvui::ConsoleUi().Choose(question, buttons);
+  QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::NoButton, QApplication::activeWindow());
+  QList<QAbstractButton*> added;
+  for (const QString& caption : buttons) added << box.addButton(caption, QMessageBox::AcceptRole);
+  // Closing the box answers nothing.
+  QPushButton* none = box.addButton(QMessageBox::Cancel);
+  none->hide();
+  box.setEscapeButton(none);
+  if (!added.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+  const bool busy = QApplication::overrideCursor() != nullptr;
+  if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (busy) QApplication::restoreOverrideCursor();
+  return int(added.indexOf(box.clickedButton()));
+}
+
 // ---- Waits -------------------------------------------------------------------
 
 namespace {

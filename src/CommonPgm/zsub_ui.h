@@ -52,6 +52,7 @@ class KvWidgetUi : public KvUi {
   int ShowMsg(const QString& text, int kind, const QString& language) override;
   bool Ask(const QString& question) override;
   std::optional<QString> AskText(const QString& title, const QString& label) override;
+  int Choose(const QString& question, const QStringList& buttons) override;
 
   // Mouse, keys, wheel, shortcuts, context menus, drag and drop, tablet and
   // touch are swallowed (not deferred) and top-level windows refuse to

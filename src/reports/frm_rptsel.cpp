@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,6 +23,42 @@
 #include "reports/kvreportout.h"
 #include "reports/zrpt.h"
 #include "shell/kvsession.h"
+
+namespace {
+// The job date box is filled as it drops down: a run since the page was
+// loaded may have added a day.
+class TJobDateCombo : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> onDropDown;
+  void showPopup() override {
+    if (onDropDown) onDropDown();
+    QComboBox::showPopup();
+  }
+};
+
+Tfrm_rptsel::PathChooser& OpenPathChooser() {
+  static Tfrm_rptsel::PathChooser chooser;
+  return chooser;
+}
+
+Tfrm_rptsel::PrintHook& PrintOverride() {
+  static Tfrm_rptsel::PrintHook hook;
+  return hook;
+}
+}  // namespace
+
+Tfrm_rptsel::PathChooser Tfrm_rptsel::SetOpenPathChooser(PathChooser chooser) {
+  PathChooser previous = std::move(OpenPathChooser());
+  OpenPathChooser() = std::move(chooser);
+  return previous;
+}
+
+Tfrm_rptsel::PrintHook Tfrm_rptsel::SetPrintHook(PrintHook hook) {
+  PrintHook previous = std::move(PrintOverride());
+  PrintOverride() = std::move(hook);
+  return previous;
+}
 
 QString Tfrm_rptsel::T(const char* key) const { return TRptSelRules::Texts().Get(key, FormLanguage()); }
 
@@ -63,7 +98,9 @@ Tfrm_rptsel::Tfrm_rptsel(QWidget* parent) : Tfrm_zform(parent), rules_(KvContext
   jobLayout->addLayout(buttons);
   auto* filters = new QHBoxLayout;
   comboOwner = new QComboBox(tabJob);
-  comboJobdate = new QComboBox(tabJob);
+  auto* dates = new TJobDateCombo(tabJob);
+  dates->onDropDown = [this] { RunAction([this] { FillJobDates(); }); };
+  comboJobdate = dates;
   comboJobstatus = new QComboBox(tabJob);
   comboJobstatus->addItems(TRptSelRules::StatusList(FormLanguage()));
   filters->addWidget(new QLabel(T("lblOwner"), tabJob));
@@ -79,6 +116,32 @@ Tfrm_rptsel::Tfrm_rptsel(QWidget* parent) : Tfrm_zform(parent), rules_(KvContext
   grid_job->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_job->setSelectionMode(QAbstractItemView::SingleSelection);
   jobLayout->addWidget(grid_job, 1);
+  auto* navigator = new QHBoxLayout;
+  const struct {
+    QToolButton** button;
+    Qt::ArrowType arrow;
+    const char* hint;
+    int step;  // 0 first, 1 prior, 2 next, 3 last
+  } navs[] = {{&nav_first, Qt::UpArrow, "nav_first", 0},
+              {&nav_prior, Qt::LeftArrow, "nav_prior", 1},
+              {&nav_next, Qt::RightArrow, "nav_next", 2},
+              {&nav_last, Qt::DownArrow, "nav_last", 3}};
+  for (const auto& n : navs) {
+    auto* b = new QToolButton(tabJob);
+    b->setArrowType(n.arrow);
+    b->setToolTip(T(n.hint));
+    b->setObjectName(QString::fromLatin1(n.hint));
+    navigator->addWidget(b);
+    *n.button = b;
+    const int step = n.step;
+    connect(b, &QToolButton::clicked, this, [this, step] {
+      const int row = grid_job->currentRow();
+      GoToJob(step == 0 ? 0 : step == 1 ? row - 1 : step == 2 ? row + 1 : grid_job->rowCount() - 1);
+    });
+  }
+  navigator->addStretch(1);
+  jobLayout->addLayout(navigator);
+  connect(grid_job, &QTableWidget::currentCellChanged, this, [this] { refreshNavigator(); });
   PageControl->addTab(tabJob, T("tabJob"));
   for (QComboBox* c : {comboOwner, comboJobdate, comboJobstatus})
     connect(c, &QComboBox::currentIndexChanged, this, [this] {
@@ -150,13 +213,42 @@ void Tfrm_rptsel::LoadJobPage() {
   comboOwner->clear();
   comboOwner->addItems(owners.items);
   comboOwner->setCurrentIndex(owners.selected);
+  FillJobDates();
+  if (comboJobstatus->currentIndex() < 0) comboJobstatus->setCurrentIndex(0);
+  ReloadJobs();
+}
+
+void Tfrm_rptsel::FillJobDates() {
+  const bool outer = loading_;
+  const QDate before = dates_.value(comboJobdate->currentIndex());
+  const bool hadDay = comboJobdate->currentIndex() >= 0;
   const TRptSelRules::DateChoice days = rules_.JobDateList();
+  loading_ = true;
   comboJobdate->clear();
   comboJobdate->addItems(days.items);
   comboJobdate->setCurrentIndex(days.selected);
   dates_ = days.dates;
-  if (comboJobstatus->currentIndex() < 0) comboJobstatus->setCurrentIndex(0);
-  ReloadJobs();
+  loading_ = outer;
+  // Changing a filter reloads; within LoadJobPage the caller reads the jobs.
+  if (!outer && (!hadDay || dates_.value(days.selected) != before)) ReloadJobs();
+}
+
+void Tfrm_rptsel::GoToJob(int row) {
+  const int rows = grid_job->rowCount();
+  if (rows == 0) return;
+  row = qBound(0, row, rows - 1);
+  grid_job->setCurrentCell(row, qMax(0, grid_job->currentColumn()));
+  grid_job->selectRow(row);
+  refreshNavigator();
+}
+
+void Tfrm_rptsel::refreshNavigator() {
+  const int rows = grid_job->rowCount();
+  const int row = grid_job->currentRow();
+  nav_first->setEnabled(rows > 0 && row > 0);
+  nav_prior->setEnabled(rows > 0 && row > 0);
+  nav_next->setEnabled(rows > 0 && row < rows - 1);
+  nav_last->setEnabled(rows > 0 && row < rows - 1);
 }
 
 void Tfrm_rptsel::ReloadJobs() {
@@ -189,6 +281,7 @@ void Tfrm_rptsel::ReloadJobs() {
     if (!paths_.isEmpty()) grid_job->selectRow(0);
   }
   refreshButtons();
+  refreshNavigator();
 }
 
 void Tfrm_rptsel::refreshButtons() {
@@ -211,7 +304,10 @@ bool Tfrm_rptsel::printFile(const QString& path, bool withDialog) {
   kvreport::KvReportPages pages;
   QString error;
   if (!kvreport::ReadArchive(rules_.JobFile(path), &pages, &error)) throw zsub::UserError(error);
-  if (!kvreport::Print(pages, PrinterName, withDialog, this, &error, QFileInfo(path).fileName())) {
+  const bool printed = PrintOverride() ? PrintOverride()(pages, PrinterName, withDialog, &error)
+                                       : kvreport::Print(pages, PrinterName, withDialog, this, &error,
+                                                         QFileInfo(path).fileName());
+  if (!printed) {
     if (error.isEmpty()) return false;  // the dialog was cancelled
     throw zsub::UserError(error);
   }
@@ -220,17 +316,30 @@ bool Tfrm_rptsel::printFile(const QString& path, bool withDialog) {
 }
 
 void Tfrm_rptsel::printJobs() {
-  QMessageBox box(QMessageBox::Question, DesignCaption(), T("ask_print"),
-                  QMessageBox::Yes | QMessageBox::Abort | QMessageBox::YesToAll, this);
-  box.button(QMessageBox::YesToAll)->setText(QStringLiteral("All"));
-  const int answer = box.exec();
-  if (answer == QMessageBox::Yes) {
-    printFile(CurrentJob(), true);
-  } else if (answer == QMessageBox::YesToAll) {
-    for (const QString& path : paths_)
-      if (printFlags_.value(paths_.indexOf(path)) == QLatin1String("N")) printFile(path, false);
+  enum { Yes = 0, Abort = 1, All = 2 };
+  const int answer = kvui::Current().Choose(T("ask_print"), {T("btn_yes"), T("btn_abort"), T("btn_all")});
+  if (answer != Yes && answer != All) return;
+  QStringList jobs;
+  if (answer == Yes) {
+    jobs << CurrentJob();
+  } else {
+    for (int i = 0; i < paths_.size(); ++i)
+      if (printFlags_.value(i) == QLatin1String("N")) jobs << paths_[i];
   }
-  ReloadJobs();
+  const int row = grid_job->currentRow();
+  const auto reload = [this, row] {
+    ReloadJobs();
+    if (row >= 0) GoToJob(row);
+  };
+  try {
+    for (const QString& path : jobs)
+      if (!printFile(path, answer == Yes)) break;  // the dialog was cancelled
+  } catch (...) {
+    // The list shows what was printed before a job failed.
+    reload();
+    throw;
+  }
+  reload();
 }
 
 void Tfrm_rptsel::JobButtonClick(int fkey) {
@@ -248,8 +357,10 @@ void Tfrm_rptsel::JobButtonClick(int fkey) {
         break;
       case 6: rules_.CopyJobFile(CurrentJob()); break;
       case 7: {
-        const QString path = QFileDialog::getOpenFileName(this, T("F7"), MLglobal().RptOutputPath(),
-                                                          QStringLiteral("Report File (*.RAF *.raf);;All (*)"));
+        const QString path =
+            OpenPathChooser() ? OpenPathChooser()()
+                              : QFileDialog::getOpenFileName(this, T("F7"), MLglobal().RptOutputPath(),
+                                                             QStringLiteral("Report File (*.RAF *.raf);;All (*)"));
         if (!path.isEmpty()) ViewArchive(path);
         break;
       }

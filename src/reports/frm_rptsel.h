@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 #include "forms/zform.h"
 #include "reports/rptsel_rules.h"
 #include "reports/zrpt.h"
@@ -13,6 +15,9 @@ class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
+namespace kvreport {
+struct KvReportPages;
+}
 
 // "Report Management Center": displays a report window, runs it to the
 // chosen output, and lists the report files made ("Output Job") with the
@@ -40,6 +45,8 @@ class Tfrm_rptsel : public Tfrm_zform {
   QComboBox* comboJobstatus = nullptr;
   QTableWidget* grid_job = nullptr;
   QToolButton* btn_job[9] = {};  // 1..8
+  // The job grid's navigator.
+  QToolButton *nav_first = nullptr, *nav_prior = nullptr, *nav_next = nullptr, *nav_last = nullptr;
 
   QString PrinterName;  // the system's default printer
 
@@ -54,6 +61,20 @@ class Tfrm_rptsel : public Tfrm_zform {
   // F1..F8.
   void JobButtonClick(int fkey);
   void ViewArchive(const QString& path);
+  // Refills the job dates (as when the box drops down): today when listed,
+  // else "All Date"; the jobs are read again when the day changes.
+  void FillJobDates();
+  // Moves the job grid to a row (clamped to the rows).
+  void GoToJob(int row);
+
+  // Tests answer the archive to view (F7) instead of the file dialog.
+  using PathChooser = std::function<QString()>;
+  static PathChooser SetOpenPathChooser(PathChooser chooser);
+  // Tests replace printing on a printer; the function gets what
+  // kvreport::Print would and answers as it does.
+  using PrintHook = std::function<bool(const kvreport::KvReportPages& pages, const QString& printerName,
+                                       bool withDialog, QString* error)>;
+  static PrintHook SetPrintHook(PrintHook hook);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -64,6 +85,7 @@ class Tfrm_rptsel : public Tfrm_zform {
   QString T(const char* key) const;
   void showJobPageOnly();
   void refreshButtons();
+  void refreshNavigator();
   void printJobs();
   bool printFile(const QString& path, bool withDialog);
 
