@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -103,6 +104,34 @@ TEST_F(Widgets, ShowMsgReturnsTheButtonPressed) {
   EXPECT_EQ(ShowMsg(QStringLiteral("你确定要现在关闭吗 ?"), 2), QMessageBox::No);
   EXPECT_EQ(shownText, QStringLiteral("你确定要现在关闭吗 ?"));
   kvui::Install(before);
+}
+
+TEST_F(Widgets, ChoiceQuestionAnswersTheButtonIndexOrNothingWhenClosed) {
+  KvWidgetUi ui;
+  // Each round: the caption to click (empty: Esc), the answer expected.
+  const struct {
+    QString click;
+    int answer;
+  } rounds[] = {{"Yes", 0}, {"All", 2}, {"", -1}};
+  for (const auto& r : rounds) {
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      for (QAbstractButton* b : box->buttons())
+        if (b->isVisible()) shown << b->text();
+      if (r.click.isEmpty()) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &esc);
+        return;
+      }
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == r.click) b->click();
+    });
+    EXPECT_EQ(ui.Choose("Send Jobs to Printer", {"Yes", "Abort", "All"}), r.answer) << r.click.toStdString();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"Abort", "All", "Yes"}));
+  }
 }
 
 TEST_F(Widgets, ShowModalFormFreesTheWindow) {
