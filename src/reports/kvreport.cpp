@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 
 #include "CommonPgm/kvmoney.h"
@@ -147,6 +149,9 @@ QString FormatValue(KvFieldKind kind, const QVariant& value, const QString& form
 
 namespace {
 struct Cancelled {};
+struct TooTall {
+  QString message;
+};
 
 // Layout sizes of a rich text in points: a 72-dpi device under the document.
 QPaintDevice* PointDevice() {
@@ -188,9 +193,18 @@ void KvReport::SetDataset(TdbOClientDataset* dataset) {
   dataset_ = dataset;
 }
 
+QVariant KvReport::ValueAt(int row, int col) const {
+  if (row < 0 || col < 0) return {};
+  return dataset_ ? dataset_->Value(row, col) : (col < rows_[row].size() ? rows_[row][col] : QVariant());
+}
+
+QVariant KvRow::Value(const QString& field) const {
+  return report_->ValueAt(row_, columns_->value(field.toUpper(), -1));
+}
+
 // One pass over the rows. Without a painter it only counts pages; the layout
-// is the same in both passes (bands have fixed heights), so the count the
-// first pass finds is the one the second paints.
+// is the same in both passes (a growing band measures its text in both), so
+// the count the first pass finds is the one the second paints.
 struct KvReport::Pass {
   const KvReport& r;
   QVector<KvReportField> fields;
@@ -226,10 +240,30 @@ struct KvReport::Pass {
 
   explicit Pass(const KvReport& report) : r(report) {}
 
-  QVariant value(int row, int col) const {
-    if (row < 0 || col < 0) return {};
-    return r.dataset_ ? r.dataset_->Value(row, col) : (col < r.rows_[row].size() ? r.rows_[row][col] : QVariant());
-  }
+  QVariant value(int row, int col) const { return r.ValueAt(row, col); }
+  KvRow rowOf(int row) const { return KvRow(r, colOf, row); }
+
+  // Per band (by its index in the layout): whether it grows, and for each
+  // element the wrapping elements wholly above it, which push it down.
+  struct Growth {
+    bool grows = false;
+    QVector<QVector<int>> pushedBy;
+    QVector<int> topDown;  // the elements by their tops
+  };
+  QVector<Growth> growth;
+  // The growing band measured last: per element its shift down, its height,
+  // its style and, when it wraps, its lines.
+  struct Slot {
+    double dy = 0, height = 0, lineHeight = 0;
+    bool shown = true, bold = false;
+    QStringList lines;
+  };
+  QVector<Slot> measured;
+  const KvBand* measuredBand = nullptr;
+  int measuredRow = -2, measuredPage = -1;
+  double measuredHeight = 0;
+  double bodyTop = 0;  // below the page's headers
+  QVector<bool> newPageAt;  // per group level: a header starts a new page
 
   static QString SumKey(const QString& group, const QString& field) {
     return group.toUpper() + QChar(0x1f) + field.toUpper();
@@ -297,6 +331,32 @@ struct KvReport::Pass {
           return false;
         }
 
+    for (const Level& l : levels) {
+      bool newPage = false;
+      for (const KvBand* b : l.headers) newPage = newPage || b->newPage;
+      newPageAt.append(newPage);
+    }
+    for (const KvBand& b : r.bands_) {
+      Growth g;
+      for (const KvElement& e : b.elements) g.grows = g.grows || Wraps(e);
+      if (g.grows) {
+        g.pushedBy.resize(b.elements.size());
+        for (int i = 0; i < b.elements.size(); ++i) {
+          const QRectF ri = b.elements[i].rectMm.normalized();
+          for (int k = 0; k < b.elements.size(); ++k) {
+            const QRectF rk = b.elements[k].rectMm.normalized();
+            if (k != i && Wraps(b.elements[k]) && rk.bottom() <= ri.top() + 1e-6 && rk.top() < ri.top())
+              g.pushedBy[i].append(k);
+          }
+          g.topDown.append(i);
+        }
+        std::stable_sort(g.topDown.begin(), g.topDown.end(), [&](int a, int c) {
+          return b.elements[a].rectMm.normalized().top() < b.elements[c].rectMm.normalized().top();
+        });
+      }
+      growth.append(g);
+    }
+
     const QSizeF size = r.page.PageSizePt();
     const QMarginsF m = r.page.marginsMm * kPointsPerMm;
     left = m.left();
@@ -314,6 +374,12 @@ struct KvReport::Pass {
       return false;
     }
     return true;
+  }
+
+  static bool Wraps(const KvElement& e) {
+    return e.wrap && (e.kind == KvElementKind::Text || e.kind == KvElementKind::Field ||
+                      e.kind == KvElementKind::Sum || e.kind == KvElementKind::PrintTime ||
+                      e.kind == KvElementKind::PageNumber);
   }
 
   static double height(const QVector<const KvBand*>& bands) {
@@ -351,6 +417,7 @@ struct KvReport::Pass {
     if (page == 1)
       for (const KvBand* b : titles) put(*b, row);
     for (const KvBand* b : pageHeaders) put(*b, row);
+    bodyTop = y;
   }
 
   void endPage(int row) {
@@ -364,11 +431,22 @@ struct KvReport::Pass {
     }
   }
 
+  const Growth& growthOf(const KvBand& b) const { return growth[int(&b - r.bands_.constData())]; }
+
+  double heightOf(const KvBand& b, int row) {
+    return growthOf(b).grows ? measure(b, row) : b.heightMm * kPointsPerMm;
+  }
+
   // A band in the page's body, on a new page when it does not fit.
   void place(const KvBand& b, int row) {
-    if (y + b.heightMm * kPointsPerMm > bodyBottom + 1e-6) {
+    const double h = heightOf(b, row);
+    if (y + h > bodyBottom + 1e-6) {
       endPage(row);
       startPage(row);
+      if (y + heightOf(b, row) > bodyBottom + 1e-6)
+        throw TooTall{QStringLiteral("The report's bands do not fit on its page: at row %1 a band grows to %2 mm")
+                          .arg(row + 1)
+                          .arg(heightOf(b, row) / kPointsPerMm, 0, 'f', 1)};
     }
     put(b, row);
   }
@@ -376,9 +454,77 @@ struct KvReport::Pass {
   void put(const KvBand& b, int row) {
     ++bandSeq;
     bandKind = b.kind;
+    const bool grows = growthOf(b).grows;
+    const double h = grows ? measure(b, row) : b.heightMm * kPointsPerMm;
     if (paint)
-      for (const KvElement& e : b.elements) draw(e, row);
-    y += b.heightMm * kPointsPerMm;
+      for (int i = 0; i < b.elements.size(); ++i) draw(b.elements[i], row, grows ? &measured[i] : nullptr);
+    y += h;
+  }
+
+  bool boldOf(const KvElement& e, int row) const { return e.boldWhen ? e.boldWhen(rowOf(row)) : e.bold; }
+
+  QFont fontOf(const KvElement& e, bool bold) const {
+    QFont f(r.fontFamily);
+    f.setPixelSize(std::max(1, int(std::lround(e.fontPt > 0 ? e.fontPt : r.fontPt))));
+    f.setBold(bold);
+    return f;
+  }
+
+  // Lines of `text` within `width` points; returns their height.
+  static double Wrap(const QFont& font, const QString& text, double width, QStringList* lines, double* lineHeight) {
+    QString s = text;
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(s, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double h = 0;
+    *lineHeight = QFontMetricsF(font).height();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      QString part = s.mid(line.textStart(), line.textLength());
+      while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator)) part.chop(1);
+      lines->append(part);
+      h += *lineHeight;
+    }
+    layout.endLayout();
+    return h;
+  }
+
+  // The band's height at `row` with its wrapped elements' lines; the result
+  // is kept in `measured` for the drawing that follows.
+  double measure(const KvBand& b, int row) {
+    if (measuredBand == &b && measuredRow == row && measuredPage == page) return measuredHeight;
+    const Growth& g = growthOf(b);
+    measured.resize(b.elements.size());
+    QVector<double> grow(b.elements.size(), 0.0);
+    for (int i = 0; i < b.elements.size(); ++i) {
+      const KvElement& e = b.elements[i];
+      Slot& s = measured[i];
+      s = Slot();
+      s.shown = !e.printWhen || e.printWhen(rowOf(row));
+      s.bold = boldOf(e, row);
+      s.height = e.rectMm.height() * kPointsPerMm;
+      if (!s.shown || !Wraps(e)) continue;
+      KvFieldKind kind;
+      QVariant v;
+      const double h = Wrap(fontOf(e, s.bold), textOf(e, row, &v, &kind), e.rectMm.width() * kPointsPerMm,
+                            &s.lines, &s.lineHeight);
+      grow[i] = std::max(0.0, h - s.height);
+      s.height += grow[i];
+    }
+    // Top to bottom: an element is pushed down by the wrapping ones above it.
+    double most = 0;
+    for (int i : g.topDown) {
+      for (int k : g.pushedBy[i]) measured[i].dy = std::max(measured[i].dy, measured[k].dy + grow[k]);
+      most = std::max(most, measured[i].dy + grow[i]);
+    }
+    measuredBand = &b;
+    measuredRow = row;
+    measuredPage = page;
+    measuredHeight = b.heightMm * kPointsPerMm + (b.kind == KvBandKind::PageFooter ? 0 : most);
+    return measuredHeight;
   }
 
   // A picture records every change of the painter's state: set only changes.
@@ -386,15 +532,12 @@ struct KvReport::Pass {
   bool fontBold = false;
   double penWidth = -1;  // 0: the text pen
 
-  void useFont(const KvElement& e) {
+  void useFont(const KvElement& e, bool bold) {
     const int pixels = std::max(1, int(std::lround(e.fontPt > 0 ? e.fontPt : r.fontPt)));
-    if (pixels == fontPixels && e.bold == fontBold) return;
-    QFont f(r.fontFamily);
-    f.setPixelSize(pixels);
-    f.setBold(e.bold);
-    painter.setFont(f);
+    if (pixels == fontPixels && bold == fontBold) return;
+    painter.setFont(fontOf(e, bold));
     fontPixels = pixels;
-    fontBold = e.bold;
+    fontBold = bold;
   }
 
   void usePen(double width) {
@@ -405,7 +548,7 @@ struct KvReport::Pass {
     penWidth = width;
   }
 
-  void addItem(const KvElement& e, const QRectF& rect, const QString& text, const QVariant& value = {},
+  void addItem(const KvElement& e, const QRectF& rect, const QString& text, bool bold, const QVariant& value = {},
                KvFieldKind kind = KvFieldKind::Other) {
     texts.append(text);
     KvPageItem item;
@@ -416,17 +559,58 @@ struct KvReport::Pass {
     item.value = value;
     item.kind = kind;
     item.fontPt = e.fontPt > 0 ? e.fontPt : r.fontPt;
-    item.bold = e.bold;
+    item.bold = bold;
     item.align = e.align;
     items.append(std::move(item));
   }
 
-  void drawText(const KvElement& e, const QRectF& rect, const QString& text, const QVariant& value = {},
-                KvFieldKind kind = KvFieldKind::Other) {
-    useFont(e);
+  // A wrapped text is drawn line by line as measured, so that its lines do
+  // not break anew when played back on another device.
+  void drawText(const KvElement& e, QRectF rect, const QString& text, bool bold, const Slot* slot,
+                const QVariant& value, KvFieldKind kind) {
+    useFont(e, bold);
     usePen(0);
-    painter.drawText(rect, int(e.align) | Qt::TextSingleLine, text);
-    addItem(e, rect, text, value, kind);
+    if (slot && !slot->lines.isEmpty()) {
+      rect.setHeight(slot->height);
+      const double h = slot->lines.size() * slot->lineHeight;
+      double top = rect.top();
+      if (e.align & Qt::AlignBottom) top = rect.bottom() - h;
+      else if (e.align & Qt::AlignVCenter) top += (rect.height() - h) / 2;
+      const int flags = int(e.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine;
+      for (const QString& line : slot->lines) {
+        painter.drawText(QRectF(rect.left(), top, rect.width(), slot->lineHeight), flags, line);
+        top += slot->lineHeight;
+      }
+    } else {
+      painter.drawText(rect, int(e.align) | Qt::TextSingleLine, text);
+    }
+    addItem(e, rect, text, bold, value, kind);
+  }
+
+  // The text an element prints, with its value and kind for the items.
+  QString textOf(const KvElement& e, int row, QVariant* value, KvFieldKind* kind) const {
+    *kind = KvFieldKind::Other;
+    switch (e.kind) {
+      case KvElementKind::Text: return e.text;
+      case KvElementKind::Field: {
+        const int col = colOf.value(e.field.toUpper());
+        const QVariant v = this->value(row, col);
+        *kind = fields[col].kind;
+        *value = RawValue(*kind, v);
+        return FormatValue(*kind, v, e.format);
+      }
+      case KvElementKind::PageNumber: return QString::number(page);
+      case KvElementKind::PageCount: return QString::number(pageCount);
+      case KvElementKind::PageNofM:
+        return (e.text.isEmpty() ? QStringLiteral("Page %1 of %2") : e.text).arg(page).arg(pageCount);
+      case KvElementKind::PrintTime:
+        return printTime.toString(e.format.isEmpty() ? QStringLiteral("yyyy/MM/dd hh:mm:ss") : e.format);
+      case KvElementKind::Sum:
+        *kind = sumKind(e);
+        *value = sums.value(SumKey(e.sumGroup, e.field));
+        return sumText(e);
+      default: return {};
+    }
   }
 
   // The value an export keeps beside the text: numbers as double, dates as
@@ -472,28 +656,23 @@ struct KvReport::Pass {
     return result + html.mid(from);
   }
 
-  void draw(const KvElement& e, int row) {
-    const QRectF rect = ToPt(e.rectMm).translated(left, y);
+  void draw(const KvElement& e, int row, const Slot* slot) {
+    if (slot ? !slot->shown : e.printWhen && !e.printWhen(rowOf(row))) return;
+    const QRectF rect = ToPt(e.rectMm).translated(left, y + (slot ? slot->dy : 0));
     switch (e.kind) {
-      case KvElementKind::Text: drawText(e, rect, e.text); break;
-      case KvElementKind::Field: {
-        const int col = colOf.value(e.field.toUpper());
-        const QVariant v = value(row, col);
-        const KvFieldKind kind = fields[col].kind;
-        drawText(e, rect, FormatValue(kind, v, e.format), RawValue(kind, v), kind);
+      case KvElementKind::Text:
+      case KvElementKind::Field:
+      case KvElementKind::PageNumber:
+      case KvElementKind::PageCount:
+      case KvElementKind::PageNofM:
+      case KvElementKind::PrintTime:
+      case KvElementKind::Sum: {
+        QVariant v;
+        KvFieldKind kind;
+        const QString text = textOf(e, row, &v, &kind);
+        drawText(e, rect, text, slot ? slot->bold : boldOf(e, row), slot, v, kind);
         break;
       }
-      case KvElementKind::PageNumber: drawText(e, rect, QString::number(page)); break;
-      case KvElementKind::PageCount: drawText(e, rect, QString::number(pageCount)); break;
-      case KvElementKind::PageNofM:
-        drawText(e, rect, (e.text.isEmpty() ? QStringLiteral("Page %1 of %2") : e.text).arg(page).arg(pageCount));
-        break;
-      case KvElementKind::PrintTime:
-        drawText(e, rect, printTime.toString(e.format.isEmpty() ? QStringLiteral("yyyy/MM/dd hh:mm:ss") : e.format));
-        break;
-      case KvElementKind::Sum:
-        drawText(e, rect, sumText(e), sums.value(SumKey(e.sumGroup, e.field)), sumKind(e));
-        break;
       case KvElementKind::Line:
       case KvElementKind::Box: {
         usePen(e.penMm * kPointsPerMm);
@@ -521,7 +700,7 @@ struct KvReport::Pass {
         painter.restore();
         fontPixels = 0;
         penWidth = -1;
-        addItem(e, rect, doc.toPlainText());
+        addItem(e, rect, doc.toPlainText(), slot ? slot->bold : boldOf(e, row));
         break;
       }
     }
@@ -558,9 +737,15 @@ struct KvReport::Pass {
           break;
         }
       if (breakLevel >= 0) {
-        if (row > 0)
+        if (row > 0) {
           for (int l = int(levels.size()) - 1; l >= breakLevel; --l)
             for (const KvBand* b : levels[l].footers) place(*b, row - 1);
+          // A fresh page needs no other.
+          if (newPageAt.mid(breakLevel).contains(true) && y > bodyTop + 1e-6) {
+            endPage(row - 1);
+            startPage(row);
+          }
+        }
         resetSums(breakLevel);
         for (int l = breakLevel; l < levels.size(); ++l)
           for (const KvBand* b : levels[l].headers) place(*b, row);
@@ -613,6 +798,11 @@ KvRunStatus KvReport::Run(KvReportPages* out, QString* error) {
     *out = KvReportPages();
     out->pageSizePt = page.PageSizePt();
     return KvRunStatus::Cancelled;
+  } catch (const TooTall& t) {
+    *out = KvReportPages();
+    out->pageSizePt = page.PageSizePt();
+    err = t.message;
+    return KvRunStatus::Failed;
   }
   return KvRunStatus::Done;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPicture>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 #include "CommonPgm/kvfieldkind.h"
 
@@ -36,6 +38,26 @@ struct KvPageSetup {
 
   QSizeF PageSizeMm() const { return landscape ? sizeMm.transposed() : sizeMm; }
   QSizeF PageSizePt() const { return PageSizeMm() * kPointsPerMm; }
+};
+
+class KvReport;
+
+// One row as an element's condition sees it. For a group header it is the
+// group's first row, for a group footer its last; without data Index() is -1
+// and every value is invalid.
+class KvRow {
+ public:
+  KvRow(const KvReport& report, const QHash<QString, int>& columns, int row)
+      : report_(&report), columns_(&columns), row_(row) {}
+  int Index() const { return row_; }
+  // By field name in any case; invalid for a field the data does not have.
+  QVariant Value(const QString& field) const;
+  QString String(const QString& field) const { return Value(field).toString(); }
+
+ private:
+  const KvReport* report_;
+  const QHash<QString, int>* columns_;  // upper-case name -> column
+  int row_;
 };
 
 enum class KvElementKind {
@@ -67,6 +89,15 @@ struct KvElement {
   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
   double penMm = 0.2;
   QImage image;
+  // Text, Field, Sum, PrintTime and PageNumber: break into lines within the
+  // width (at words, else anywhere; "\n" too). The element grows downwards to
+  // its lines, elements lying wholly below it move down by as much, and the
+  // band grows with them (never shrinks). A page footer keeps its height.
+  bool wrap = false;
+  // Decide per row, when set: whether the element prints bold (instead of
+  // `bold`) and whether it prints at all.
+  std::function<bool(const KvRow&)> boldWhen;
+  std::function<bool(const KvRow&)> printWhen;
 };
 
 KvElement Text(const QRectF& mm, const QString& text, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
@@ -90,6 +121,7 @@ struct KvBand {
   KvBandKind kind = KvBandKind::Detail;
   double heightMm = 5;
   QString groupField;  // group header and footer: the field whose change starts a group
+  bool newPage = false;  // group header: each group but the report's first starts on a new page
   QVector<KvElement> elements;
 };
 
@@ -143,12 +175,14 @@ class KvReport {
 
   // Two passes: the first counts the pages, the second paints them. Progress
   // goes through KvUi's WaitBegin/WaitTick/WaitEnd; a cancel there ends the
-  // run with no pages. Failed: the layout does not fit the data or the page
-  // (`error` says why).
+  // run with no pages. Failed: the layout does not fit the data or the page,
+  // or a band grows taller than a page's body (`error` says why; no pages).
   KvRunStatus Run(KvReportPages* out, QString* error = nullptr);
 
  private:
   struct Pass;
+  friend class KvRow;
+  QVariant ValueAt(int row, int col) const;
   QVector<KvBand> bands_;
   QVector<KvReportField> fields_;
   QVector<QVariantList> rows_;

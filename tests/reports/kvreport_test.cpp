@@ -27,14 +27,15 @@ namespace {
 
 // A list: title, page header, a group per GRP with its sum, detail rows,
 // the report's total in the summary, "page n of m" in the footer.
-KvReport ListReport() {
+KvReport ListReport(bool newPagePerGroup = false) {
   KvReport r;
   r.printTime = QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0));
   r.AddBand(KvBandKind::Title, 20).elements = {Text({0, 0, 190, 10}, QStringLiteral("用户清单 User list"))};
   r.AddBand(KvBandKind::PageHeader, 10).elements = {Text({0, 0, 40, 6}, QStringLiteral("Key")),
                                                     Line({0, 8}, {190, 8})};
-  r.AddBand(KvBandKind::GroupHeader, 6, QStringLiteral("GRP")).elements = {
-      Field({0, 0, 40, 6}, QStringLiteral("GRP"), QStringLiteral("Group %1"))};
+  KvBand& group = r.AddBand(KvBandKind::GroupHeader, 6, QStringLiteral("GRP"));
+  group.elements = {Field({0, 0, 40, 6}, QStringLiteral("GRP"), QStringLiteral("Group %1"))};
+  group.newPage = newPagePerGroup;
   r.AddBand(KvBandKind::Detail, 5).elements = {Field({0, 0, 40, 5}, QStringLiteral("KEYNO")),
                                                Field({60, 0, 40, 5}, QStringLiteral("AMT"))};
   r.AddBand(KvBandKind::GroupFooter, 6, QStringLiteral("GRP")).elements = {
@@ -371,6 +372,168 @@ TEST(KvReport, PageItemValuesAndStyleByKind) {
   EXPECT_EQ(it[0].align, Qt::AlignCenter);
   EXPECT_FALSE(it[1].bold);
   EXPECT_EQ(it[1].fontPt, 9) << "the report's size";
+}
+
+// ---- New page per group, growing bands, per-row style ---------------------------
+
+namespace {
+// The items of every page, with their page.
+struct Placed {
+  int page;
+  KvPageItem item;
+};
+QVector<Placed> AllItems(const KvReportPages& p) {
+  QVector<Placed> all;
+  for (int i = 0; i < p.items.size(); ++i)
+    for (const KvPageItem& it : p.items[i]) all.append({i, it});
+  return all;
+}
+std::optional<Placed> Find(const KvReportPages& p, const QString& text) {
+  for (const Placed& placed : AllItems(p))
+    if (placed.item.text == text) return placed;
+  return std::nullopt;
+}
+}  // namespace
+
+TEST(KvReport, GroupHeaderCanStartEachGroupOnANewPage) {
+  // Six rows in groups G0 and G1; KEYNO is an inner group of one row each.
+  struct Case {
+    bool outer, inner;
+    int pages;
+  } cases[] = {{false, false, 1}, {true, false, 2}, {false, true, 6}, {true, true, 6}};
+  const QVector<QVariantList> rows = Rows(6, 3);
+  for (const Case& c : cases) {
+    KvReport r = ListReport(c.outer);
+    r.AddBand(KvBandKind::GroupHeader, 5, "KEYNO").newPage = c.inner;
+    r.SetRows(kFields, rows);
+    KvReportPages p;
+    ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+    const std::string what = std::to_string(c.outer) + std::to_string(c.inner);
+    ASSERT_EQ(p.PageCount(), c.pages) << what;
+    EXPECT_TRUE(p.texts.last().contains(QStringLiteral("Page %1 of %1").arg(c.pages))) << what;
+    // Each row on its own page when the inner group breaks; G1 on page 2 when
+    // only the outer one does.
+    for (int i = 0; i < rows.size(); ++i) {
+      const int page = c.inner ? i : c.outer ? i / 3 : 0;
+      EXPECT_EQ(Find(p, rows[i][1].toString())->page, page) << what << " row " << i;
+    }
+    // Group totals stay with their group, the report's total is over all.
+    EXPECT_EQ(Find(p, kvmoney::FormatAmount(1000.125 * 3 + 1.5))->page, c.inner ? 2 : 0) << what;
+    EXPECT_EQ(Find(p, kvmoney::FormatAmount(1000.125 * 3 + 6))->page, c.pages - 1) << what;
+    EXPECT_TRUE(p.texts.last().contains(kvmoney::FormatAmount(1000.125 * 6 + 7.5))) << what;
+  }
+  // A group that runs over pages: the next one still starts a page.
+  KvReport r = ListReport(true);
+  r.SetRows(kFields, Rows(120, 100));
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  const int g1 = Find(p, "Group G1")->page;
+  EXPECT_GT(g1, Find(p, "K0099")->page);
+  EXPECT_EQ(p.items[g1][1].text, "Group G1") << "first in the body, below the page header";
+  EXPECT_TRUE(p.texts.last().contains(QStringLiteral("Page %1 of %1").arg(p.PageCount())));
+}
+
+namespace {
+// A small page (body 40 mm) with one 10 mm detail band: a wrapping NAME over
+// the key (pushed down when NAME grows) and the amount beside it (not).
+KvReport WrapReport(QVector<QVariantList> rows) {
+  KvReport r;
+  r.page.sizeMm = {100, 60};
+  KvElement name = Field({0, 0, 30, 5}, "NAME");
+  name.wrap = true;
+  r.AddBand(KvBandKind::Detail, 10).elements = {name, Field({0, 5, 30, 5}, "KEYNO"),
+                                                Field({60, 0, 20, 5}, "AMT")};
+  r.SetRows({{"NAME", KvFieldKind::String}, {"KEYNO", KvFieldKind::String}, {"AMT", KvFieldKind::Money}}, rows);
+  return r;
+}
+const QString kLong = QStringLiteral("a name long enough to take three lines or more");
+const QString kChinese = QStringLiteral("一个很长很长的中文名字没有空格也要换行");
+}  // namespace
+
+TEST(KvReport, WrappingTextGrowsItsBandAndPushesWhatIsBelow) {
+  KvReport r = WrapReport({{"short", "K1", 1.0}, {kLong, "K2", 2.0}, {kChinese, "K3", 3.0}, {"short", "K4", 4.0}});
+  KvReportPages p;
+  QString error;
+  ASSERT_EQ(r.Run(&p, &error), KvRunStatus::Done) << error.toStdString();
+  const double mm = kPointsPerMm;
+  // Rows' tops from their amounts (never moved).
+  auto top = [&](const char* amount) { return Find(p, amount)->item.rectPt.y(); };
+  EXPECT_NEAR(top("2.00") - top("1.00"), 10 * mm, 1e-6) << "a short name keeps the band's height";
+  for (const auto& [name, key, amount, next] :
+       {std::tuple{kLong, "K2", "2.00", "3.00"}, std::tuple{kChinese, "K3", "3.00", "4.00"}}) {
+    const auto item = Find(p, name);
+    ASSERT_TRUE(item) << key;
+    const KvPageItem& text = item->item;
+    EXPECT_GT(text.rectPt.height(), 7.5 * mm) << key << ": more than one line";
+    // The key below moves down by the growth; the band grows by as much.
+    const double grow = text.rectPt.height() - 5 * mm;
+    EXPECT_NEAR(Find(p, key)->item.rectPt.y() - text.rectPt.y(), 5 * mm + grow, 1e-6) << key;
+    if (Find(p, next)->page == item->page)
+      EXPECT_NEAR(top(next) - top(amount), 10 * mm + grow, 1e-6) << key;
+  }
+  // Four rows of 10 mm would fill the page; grown, the third does not fit
+  // below the others and moves to the next page rather than into the margin.
+  for (const Placed& placed : AllItems(p))
+    EXPECT_LE(placed.item.rectPt.bottom(), 50 * mm + 1e-6) << placed.item.text.toStdString();
+  ASSERT_EQ(p.PageCount(), 2);
+  EXPECT_EQ(Find(p, kLong)->page, 0);
+  EXPECT_EQ(Find(p, kChinese)->page, 1);
+  EXPECT_NEAR(Find(p, kChinese)->item.rectPt.y(), 10 * mm, 1e-6) << "at the top of its page";
+
+  // Played back, the lines stay within the text's width: no ink between it
+  // and the amount.
+  const QImage im = Play(p, 1, 4);
+  int ink = 0, beside = 0;
+  for (int y = 0; y < im.height(); ++y)
+    for (int x = 0; x < im.width(); ++x)
+      if (qGray(im.pixel(x, y)) < 128) {
+        const double xmm = x / 4.0 / mm;
+        (xmm > 41 && xmm < 69 ? beside : ink)++;
+      }
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(beside, 0);
+}
+
+TEST(KvReport, ABandGrowingTallerThanAPageFailsTheRun) {
+  WaitUi ui;
+  KvReport r = WrapReport({{"short", "K1", 1.0}, {kLong.repeated(8), "K2", 2.0}});
+  KvReportPages p;
+  QString error;
+  EXPECT_EQ(r.Run(&p, &error), KvRunStatus::Failed);
+  EXPECT_TRUE(error.contains("do not fit") && error.contains("row 2")) << error.toStdString();
+  EXPECT_EQ(p.PageCount(), 0);
+  EXPECT_EQ(ui.begins, ui.ends);
+}
+
+TEST(KvReport, RowsDecideBoldAndWhetherAnElementPrints) {
+  KvReport r = ListReport();
+  r.SetRows(kFields, Rows(6, 3));
+  // Amounts from 1001 bold; K0001 not printed; the group header sees its
+  // first row, the footer its last.
+  KvElement& amt = r.AddBand(KvBandKind::Detail, 5).elements.emplace_back(Field({0, 0, 40, 5}, "KEYNO", "[%1]"));
+  amt.boldWhen = [](const KvRow& row) { return row.Value("amt").toDouble() >= 1001; };
+  amt.printWhen = [](const KvRow& row) { return row.String("KEYNO") != "K0001"; };
+  KvElement& head = r.AddBand(KvBandKind::GroupHeader, 5, "GRP").elements.emplace_back(Text({}, "head"));
+  head.boldWhen = [](const KvRow& row) { return row.String("KEYNO") == "K0003"; };
+  KvElement& foot = r.AddBand(KvBandKind::GroupFooter, 5, "GRP").elements.emplace_back(Text({}, "foot"));
+  foot.printWhen = [](const KvRow& row) { return row.Index() == 5 && !row.Value("NOPE").isValid(); };
+  KvElement& none = r.AddBand(KvBandKind::PageHeader, 5).elements.emplace_back(Text({}, "has rows"));
+  none.printWhen = [](const KvRow& row) { return row.Index() >= 0; };
+
+  KvReportPages p;
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  QStringList bold, plain;
+  for (const Placed& placed : AllItems(p)) (placed.item.bold ? bold : plain) << placed.item.text;
+  EXPECT_EQ(bold, (QStringList{"[K0002]", "head", "[K0003]", "[K0004]", "[K0005]"}));
+  EXPECT_TRUE(plain.contains("[K0000]"));
+  EXPECT_FALSE(plain.contains("[K0001]"));
+  EXPECT_EQ(plain.count("head"), 1);
+  EXPECT_EQ(plain.count("foot"), 1);
+  EXPECT_EQ(plain.count("has rows"), 1);
+
+  r.SetRows(kFields, {});
+  ASSERT_EQ(r.Run(&p), KvRunStatus::Done);
+  EXPECT_FALSE(p.texts[0].contains("has rows")) << "no row without data";
 }
 
 // ---- The archive ------------------------------------------------------------
