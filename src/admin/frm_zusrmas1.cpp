@@ -107,6 +107,7 @@ void Tfrm_zusrmas1::init_report() {
 
   KvBand& user = pplist.AddBand(KvBandKind::GroupHeader, chk_security->isChecked() ? 16 : 11,
                                 QStringLiteral("TUSERID"));
+  user.newPage = chk_pagebreak->isChecked();
   auto label = [&](double x, double y, double width, const char* key) {
     KvElement e = Text(QRectF(x, y, width, 5), t.Get(key, lang));
     e.bold = true;
@@ -128,17 +129,21 @@ void Tfrm_zusrmas1::init_report() {
   user.elements << Line(QPointF(0, 11.5), QPointF(w, 11.5), 0.1);
 
   if (!chk_security->isChecked()) return;
-  // Program, description, then the twelve functions in two rows of six; a
-  // granted function prints bold.
+  // Program, description (a long one wraps and pushes the functions down),
+  // then the twelve functions in two rows of six; a granted one prints bold.
   KvBand& detail = pplist.AddBand(KvBandKind::Detail, 15);
   detail.elements << Field(QRectF(0, 0, 22, 5), QStringLiteral("TPROGRAMID"));
-  detail.elements << Field(QRectF(24, 0, w - 24, 5), QStringLiteral("TDESCRIPTION"));
+  KvElement description = Field(QRectF(24, 0, w - 24, 5), QStringLiteral("TDESCRIPTION"));
+  description.wrap = true;
+  detail.elements << description;
   const double cell = (w - 24) / 6;
   for (int i = 0; i < kSlots; ++i) {
-    const QRectF r(24 + (i % 6) * cell, 5 + (i / 6) * 5, cell, 5);
-    KvElement granted = Field(r, QStringLiteral("TGRANTED%1").arg(i + 1));
-    granted.bold = true;
-    detail.elements << granted << Field(r, QStringLiteral("TDENIED%1").arg(i + 1));
+    KvElement caption = Field(QRectF(24 + (i % 6) * cell, 5 + (i / 6) * 5, cell, 5),
+                              QStringLiteral("TCAPTION%1").arg(i + 1));
+    caption.boldWhen = [auth = QStringLiteral("TFUNCTIONAUTH%1").arg(i + 1)](const KvRow& row) {
+      return row.String(auth) == QLatin1String("Y");
+    };
+    detail.elements << caption;
   }
 }
 

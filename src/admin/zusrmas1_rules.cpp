@@ -58,7 +58,7 @@ QStringList TZusrmas1Rules::Columns() {
                    "TSTATUS", "TMARK",   "TPROGRAMID",   "TDESCRIPTION", "TSECUREBYUSERID"};
   for (int i = 1; i <= kSlots; ++i) c << QStringLiteral("TFUNCTIONAUTH%1").arg(i);
   for (int i = 1; i <= kSlots; ++i) c << QStringLiteral("TFUNCTIONLIST%1").arg(i);
-  for (int i = 1; i <= kSlots; ++i) c << QStringLiteral("TGRANTED%1").arg(i) << QStringLiteral("TDENIED%1").arg(i);
+  for (int i = 1; i <= kSlots; ++i) c << QStringLiteral("TCAPTION%1").arg(i);
   return c;
 }
 
@@ -87,14 +87,9 @@ QVector<QVariantList> TZusrmas1Rules::Load(const QString& from, const QString& t
     const QStringList list = q->AsString(QStringLiteral("OFUNCTIONLIST")).split(QLatin1Char(','));
     for (int i = 0; i < kSlots; ++i) row << (i < auth.size() ? QString(auth[i]) : QString());
     for (int i = 0; i < kSlots; ++i) row << list.value(i);
-    for (int i = 0; i < kSlots; ++i) {
-      const QString caption = QStringLiteral("%1.%2").arg(i + 1).arg(list.value(i));
-      const bool granted = i < auth.size() && auth[i] == QLatin1Char('Y');
-      if (program.isEmpty())  // a user without any program: his line stays blank
-        row << QString() << QString();
-      else
-        row << (granted ? caption : QString()) << (granted ? QString() : caption);
-    }
+    // A user without any program: his line stays blank.
+    for (int i = 0; i < kSlots; ++i)
+      row << (program.isEmpty() ? QString() : QStringLiteral("%1.%2").arg(i + 1).arg(list.value(i)));
     rows.append(row);
   }
   return rows;

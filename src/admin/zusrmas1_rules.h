@@ -24,9 +24,9 @@ class TZusrmas1Rules {
   static QString QuerySql(const QString& from, const QString& to, int status);
 
   // The printed columns: the procedure's values split per function slot,
-  // plus TMARK ("*" for an inactive user) and for each slot n the caption
-  // numbered "n." twice, TGRANTEDn holding it when the function is granted
-  // and TDENIEDn when not (one prints bold, the other plain).
+  // plus TMARK ("*" for an inactive user) and for each slot n TCAPTIONn, the
+  // function's caption numbered "n." (empty on the line of a user without
+  // programs). TFUNCTIONAUTHn is "Y" when the function is granted.
   static QStringList Columns();
   QVector<QVariantList> Load(const QString& from, const QString& to, int status) const;
 

@@ -193,3 +193,82 @@ TEST(UserList, DefaultParametersComeFromTheWindowThenDefaultIni) {
   EXPECT_EQ(w.Parameters().value(2).toString(), "admin");
   EXPECT_EQ(w.Parameters().value(4).toInt(), 2);
 }
+
+namespace {
+// Detail texts of a run: printed bold, printed plain.
+std::pair<QStringList, QStringList> DetailTexts(const kvreport::KvReportPages& p) {
+  QStringList bold, plain;
+  for (const auto& page : p.items)
+    for (const kvreport::KvPageItem& it : page)
+      if (it.band == kvreport::KvBandKind::Detail) (it.bold ? bold : plain) << it.text;
+  return {bold, plain};
+}
+}  // namespace
+
+TEST(UserList, PageBreakByUserGivesEachUserHisPages) {
+  KvTestSession s;
+  s.m1().SessionLanguage = "E";
+  AddUser(s, "CLERK", "O");
+  Previews previews;
+  Tfrm_zusrmas1 w;
+  w.edt_userfrom->setText("ADMIN");
+  w.edt_userto->setText("CLERK");
+  w.chk_security->setChecked(false);
+  for (bool pageBreak : {true, false}) {
+    w.chk_pagebreak->setChecked(pageBreak);
+    ASSERT_TRUE(w.Produce());
+    const kvreport::KvReportPages& p = previews.shown.last();
+    ASSERT_EQ(p.PageCount(), pageBreak ? 2 : 1);
+    EXPECT_TRUE(p.texts[0].contains("Administrator"));
+    EXPECT_EQ(p.texts.last().contains("Name of CLERK"), true);
+    EXPECT_EQ(p.texts[0].contains("Name of CLERK"), !pageBreak);
+    EXPECT_TRUE(p.texts.last().contains(QStringLiteral("Page %1 of %1").arg(p.PageCount())));
+  }
+}
+
+TEST(UserList, GrantedCaptionsPrintBoldAndLongDescriptionsWrap) {
+  KvTestSession s;
+  s.m1().SessionLanguage = "E";
+  AddUser(s, "CLERK", "O");
+  s.exec("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION8) "
+         "values ('CLERK', 'ZUSRMAS1', 'Y', 'N', 'Y', 'Y')");
+  // Wider than the line in any page setup.
+  const QString description = QStringLiteral("很长的程序说明").repeated(15);
+  s.exec(QStringLiteral("update ML_PGM set DESCRIPTION_C = %1 where PROGRAMID = 'ZUSRMAS1'")
+             .arg(kvsql::Quote(description)));
+  // What the procedure grants: the captions expected bold.
+  QStringList granted, all;
+  for (const QVariantList& row : s.rows("select OFUNCTIONAUTH, OFUNCTIONLIST from sp_zusrmas1('CLERK', 'CLERK')")) {
+    const QString auth = row[0].toString();
+    const QStringList list = row[1].toString().split(',');
+    for (int i = 0; i < 12; ++i) {
+      const QString caption = QStringLiteral("%1.%2").arg(i + 1).arg(list.value(i));
+      all << caption;
+      if (auth.mid(i, 1) == "Y") granted << caption;
+    }
+  }
+  ASSERT_FALSE(granted.isEmpty());
+  ASSERT_LT(granted.size(), all.size());
+
+  Previews previews;
+  Tfrm_zusrmas1 w;
+  w.edt_userfrom->setText("CLERK");
+  ASSERT_TRUE(w.Produce());
+  const kvreport::KvReportPages& p = previews.shown.value(0);
+  auto [bold, plain] = DetailTexts(p);
+  bold.sort();
+  granted.sort();
+  EXPECT_EQ(bold, granted);
+  for (const QString& c : all)
+    if (!granted.contains(c)) EXPECT_TRUE(plain.contains(c)) << c.toStdString();
+
+  // The description takes two lines; the captions below move down.
+  const kvreport::KvPageItem* text = nullptr;
+  for (const kvreport::KvPageItem& it : p.items.value(0))
+    if (it.text.startsWith(description)) text = &it;
+  ASSERT_TRUE(text);
+  EXPECT_GT(text->rectPt.height(), 7 * kvreport::kPointsPerMm);
+  for (const kvreport::KvPageItem& it : p.items.value(0))
+    if (it.bandSeq == text->bandSeq && it.text.contains('.'))
+      EXPECT_GE(it.rectPt.top(), text->rectPt.bottom() - 1e-6) << it.text.toStdString();
+}
