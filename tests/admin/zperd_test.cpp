@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include "CommonPgm/kvui.h"
+#include "CommonPgm/zsub.h"
+#include "CommonPgm/zsub_error.h"
+#include "admin/perdend_rules.h"
+#include "admin/zperdctl_rules.h"
+#include "admin/zperddtl_rules.h"
+#include "data/client/dbclient.h"
+#include "kvsession.h"
+
+namespace {
+
+// Records what is shown and what is asked, answering questions with `answer`.
+struct Ui : kvui::RecordingUi {
+  Ui() {
+    onMessage = [this](const QString& text, int kind) {
+      if (kind == 2) asked << text;
+      else shown << text;
+      return answer;
+    };
+  }
+  int answer = QMessageBox::Yes;
+  QStringList asked, shown;
+};
+
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const zsub::UserError& e) {
+    return e.text();
+  } catch (const zsub::Abort&) {
+    return QStringLiteral("<abort>");
+  }
+  return QString();
+}
+
+const QString kClosed(32, QLatin1Char('C'));
+const QDate kToday(2012, 6, 1);
+
+QString Repeat(char c, int n) { return QString(n, QLatin1Char(c)); }
+
+}  // namespace
+
+TEST(FiscalYear, CreatesTwelveClosedPeriodsFromTheStartMonth) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("update SETUP set PERIODMONTH=4");
+  TPerdCtlRules r(KvContext::Framework());
+  EXPECT_EQ(r.CreateYear(" 2008 ", kToday), "Create Fiscal Year: 2008 is completed.");
+  EXPECT_EQ(ui.asked, QStringList{"Are you sure to create a New Fiscal Year?"});
+  const auto rows = s.rows("select TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS, "
+                           "FIRSTSTAFF from ML_PERIOD order by TRANYEAR");
+  ASSERT_EQ(rows.size(), 12);
+  QStringList months;
+  for (int i = 0; i < 12; ++i) {
+    months << rows[i][0].toString();
+    EXPECT_EQ(rows[i][1].toInt(), 2008);
+    EXPECT_EQ(rows[i][2].toInt(), i + 1);
+    EXPECT_EQ(rows[i][3].toString(), kClosed);
+    EXPECT_EQ(rows[i][4].toString(), kClosed);
+    EXPECT_EQ(rows[i][5].toString(), "SUPERVISOR");
+  }
+  EXPECT_EQ(months, QStringList({"200804", "200805", "200806", "200807", "200808", "200809", "200810", "200811",
+                                 "200812", "200901", "200902", "200903"}));
+  // A new year is closed until someone opens days; a month without a row is closed too.
+  EXPECT_FALSE(zsub::IsPeriodOpen("T", QDate(2008, 4, 15)));
+  s.exec("update ML_PERIOD set TRADINGMONTHSTATUS='" + Repeat('O', 32) + "' where TRANYEAR='200804'");
+  EXPECT_TRUE(zsub::IsPeriodOpen("T", QDate(2008, 4, 15)));
+  EXPECT_FALSE(zsub::IsPeriodOpen("A", QDate(2008, 4, 15)));
+  EXPECT_FALSE(zsub::IsPeriodOpen("T", QDate(2009, 4, 15)));
+
+  EXPECT_EQ(ErrorOf([&] { r.CreateYear("2008", kToday); }), "Fiscal Year already exists, no CREATE!");
+}
+
+TEST(FiscalYear, RefusalsAndDeclineChangeNothing) {
+  KvTestSession s;
+  Ui ui;
+  TPerdCtlRules r(KvContext::Framework());
+  EXPECT_EQ(TPerdCtlRules::DefaultNewYear(kToday), "2013");
+  EXPECT_EQ(TPerdCtlRules::DefaultRemoveYear("200804"), "2008");
+  const struct {
+    const char* year;
+    const char* refusal;
+  } creates[] = {
+      {"20x8", "Fiscal Year input error!"},
+      {"", "Fiscal Year input error!"},
+      {"-2012", "Fiscal Year input error!"},
+      {"2001", "Fiscal Year cannot back dated too long!"},
+  };
+  for (const auto& c : creates) EXPECT_EQ(ErrorOf([&] { r.CreateYear(c.year, kToday); }), c.refusal) << c.year;
+  EXPECT_EQ(r.CreateYear("2002", kToday), "Create Fiscal Year: 2002 is completed.");  // ten back is allowed
+  ui.answer = QMessageBox::No;
+  EXPECT_EQ(r.CreateYear("2013", kToday), "");
+  EXPECT_EQ(r.RemoveYear("2002"), "");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD").toInt(), 12);
+
+  ui.answer = QMessageBox::Yes;
+  s.exec("update SETUP set PERIODMONTH=0");
+  EXPECT_EQ(ErrorOf([&] { r.CreateYear("2013", kToday); }), "系统设置的财政年度起始月份必须是 1 至 12!");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD").toInt(), 12);
+}
+
+// The twelve periods go in together: a month that is taken part-way leaves no
+// half-made year behind.
+TEST(FiscalYear, AClashPartWayWritesNoPeriod) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("update SETUP set PERIODMONTH=4");
+  s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD) values ('200902', null, null)");
+  TPerdCtlRules r(KvContext::Framework());
+  EXPECT_EQ(ErrorOf([&] { r.CreateYear("2008", kToday); }), "<abort>");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD").toInt(), 1);
+}
+
+TEST(FiscalYear, RemoveDeletesOnlyThatYear) {
+  KvTestSession s;
+  Ui ui;
+  TPerdCtlRules r(KvContext::Framework());
+  r.CreateYear("2008", kToday);
+  r.CreateYear("2009", kToday);
+  EXPECT_EQ(ErrorOf([&] { r.RemoveYear("2010"); }), "Fiscal Year not exists, no REMOVE!");
+  EXPECT_EQ(ErrorOf([&] { r.RemoveYear("20o9"); }), "Fiscal Year input error!");
+  EXPECT_EQ(r.RemoveYear("2009"), "Remove Fiscal Year: 2009 is completed.");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD where ACCOUNTYEAR=2008").toInt(), 12);
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD").toInt(), 12);
+  EXPECT_EQ(ui.asked.last(), "Are you sure to remove the Fiscal Year?");
+}
+
+TEST(PeriodBoxes, StatusStringFromTheBoxes) {
+  using B = TPerdDtlRules::DayBoxes;
+  B allClosedEnd{};
+  TPerdDtlRules::AllClose(allClosedEnd);
+  EXPECT_FALSE(allClosedEnd[31]);
+  allClosedEnd[31] = true;
+  B oneOpenEnd = allClosedEnd;
+  oneOpenEnd[14] = false;
+  B allClosedNoEnd{};
+  TPerdDtlRules::AllClose(allClosedNoEnd);
+  B open = allClosedEnd;
+  TPerdDtlRules::AllOpen(open);
+  const struct {
+    const char* name;
+    B boxes;
+    QString status;
+  } cases[] = {
+      {"all closed, month end ticked", allClosedEnd, kClosed},
+      {"day 15 open, month end ticked", oneOpenEnd, Repeat('C', 14) + "O" + Repeat('C', 16) + "O"},
+      {"all closed, month end clear", allClosedNoEnd, Repeat('C', 31) + "O"},
+      {"all open", open, Repeat('O', 32)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TPerdDtlRules::StatusOf(c.boxes), c.status) << c.name;
+
+  // Box d is day d; a short or missing status leaves the rest clear.
+  const B read = TPerdDtlRules::BoxesOf("COC");
+  EXPECT_TRUE(read[0]);
+  EXPECT_FALSE(read[1]);
+  EXPECT_TRUE(read[2]);
+  EXPECT_FALSE(read[3]);
+  EXPECT_FALSE(read[31]);
+  EXPECT_EQ(TPerdDtlRules::StatusOf(TPerdDtlRules::BoxesOf(kClosed)), kClosed);
+}
+
+TEST(PeriodEntryRules, NewMonthMustBeNewAndEditWritesTheBoxes) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) "
+         "values ('200804', 2008, 1, '" + kClosed + "', '" + kClosed + "')");
+  TDtlHandOver h;
+  h.PgmID = "ZPERDMAS";
+  h.DocID = "ZPERDDTL";
+  h.KeyFieldName = "TRANYEAR";
+  {
+    TPerdDtlRules r(KvContext::Framework());
+    h.Status = Tdostatus::doInsert;
+    r.Prepare(h);
+    r.LoadBoxes();
+    EXPECT_FALSE(r.BoxesActive());
+    r.Master()->SetFieldValue("TRANYEAR", "200804");
+    EXPECT_EQ(ErrorOf([&] { r.Save(); }), "Input Field: 'TranYear' value already exists, try again!");
+  }
+  {
+    TPerdDtlRules r(KvContext::Framework());
+    h.Status = Tdostatus::doEdit;
+    h.KeyValue = "200804";
+    r.Prepare(h);
+    r.LoadBoxes();
+    EXPECT_TRUE(r.BoxesActive());
+    EXPECT_EQ(r.MasterReadOnlyFields(), QStringList{"TRANYEAR"});
+    EXPECT_TRUE(r.Trading[31]);
+    r.Trading[0] = false;  // day 1 opened: the month end cannot stand
+    r.Save();
+  }
+  const auto row = s.rows("select TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS, LASTSTAFF from ML_PERIOD "
+                          "where TRANYEAR='200804'");
+  ASSERT_EQ(row.size(), 1);
+  EXPECT_EQ(row[0][0].toString(), "O" + Repeat('C', 30) + "O");
+  EXPECT_EQ(row[0][1].toString(), kClosed);
+  EXPECT_EQ(row[0][2].toString(), "SUPERVISOR");
+}
+
+TEST(MonthEnd, InputChecks) {
+  KvTestSession s;
+  const struct {
+    const char* text;
+    const char* refusal;  // null: accepted
+    int year, month;
+  } cases[] = {
+      {"200804", nullptr, 2008, 4},  {"250012", nullptr, 2500, 12},
+      {"200813", "Input Month Error"}, {"200800", "Input Month Error"},
+      {"199912", "Input Month Error"}, {"250101", "Input Month Error"},
+      {"20084", "Input Month Error"},  {"2008ab", "Input Error"},
+      {"", "Input Error"},             {"2008-4", "Input Error"},
+  };
+  for (const auto& c : cases) {
+    TPerdEndRules::Month m;
+    EXPECT_EQ(ErrorOf([&] { m = TPerdEndRules::ParseMonth(c.text); }), c.refusal ? c.refusal : "") << c.text;
+    if (!c.refusal) {
+      EXPECT_EQ(m.year, c.year);
+      EXPECT_EQ(m.month, c.month);
+    }
+  }
+}
+
+TEST(MonthEnd, ClosesBothKindsOrReportsTheMissingPeriod) {
+  KvTestSession s;
+  Ui ui;
+  const QString open = Repeat('O', 32);
+  s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) "
+         "values ('200804', 2008, 4, '" + open + "', '" + open + "')");
+  TPerdEndRules r(KvContext::Framework());
+  ui.answer = QMessageBox::No;
+  EXPECT_EQ(r.MonthEnd("200804"), "");
+  EXPECT_EQ(s.scalar("select ACCOUNTMONTHSTATUS from ML_PERIOD").toString(), open);
+  ui.answer = QMessageBox::Yes;
+  EXPECT_EQ(r.MonthEnd("200804"), "Year: 2008/4 is Processed successfully");
+  EXPECT_EQ(ui.asked, QStringList({"Process Year 2008 Month:4 ?", "Process Year 2008 Month:4 ?"}));
+  const auto row = s.rows("select TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS from ML_PERIOD");
+  EXPECT_EQ(row[0][0].toString(), kClosed);
+  EXPECT_EQ(row[0][1].toString(), kClosed);
+  EXPECT_EQ(ErrorOf([&] { r.MonthEnd("200805"); }), "Error: Period 200805 not found");
+}
+
+TEST(YearEnd, ClosesTheYearAndStopsAtAFailingMonthEnd) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("update SETUP set PERIODMONTH=4");
+  TPerdCtlRules(KvContext::Framework()).CreateYear("2008", kToday);
+  const QString open = Repeat('O', 32);
+  s.exec("update ML_PERIOD set TRADINGMONTHSTATUS='" + open + "', ACCOUNTMONTHSTATUS='" + open + "'");
+  TPerdEndRules r(KvContext::Framework());
+  EXPECT_EQ(TPerdEndRules::DefaultYear("200804"), "2008");
+  EXPECT_EQ(ErrorOf([&] { r.YearEnd("2oo8", true); }), "Input Year Error");
+  EXPECT_EQ(ErrorOf([&] { r.YearEnd("2010", false); }), "Error: Fiscal Year 2010 has no periods");
+
+  // September is missing: April to August are closed by their month ends,
+  // the year end itself never runs (March 2009 stays open).
+  s.exec("delete from ML_PERIOD where TRANYEAR='200809'");
+  EXPECT_EQ(ErrorOf([&] { r.YearEnd("2008", true); }), "Error: Period 200809 not found");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD where ACCOUNTMONTHSTATUS='" + kClosed + "'").toInt(), 5);
+  EXPECT_EQ(s.scalar("select ACCOUNTMONTHSTATUS from ML_PERIOD where TRANYEAR='200903'").toString(), open);
+
+  EXPECT_EQ(r.YearEnd("2008", false), "Year End for 2008 is Processed successfully");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD where ACCOUNTMONTHSTATUS='" + kClosed +
+                     "' and TRADINGMONTHSTATUS='" + kClosed + "'").toInt(), 11);
+  EXPECT_EQ(ui.asked.last(), "Are you sure to do the Year End?");
+}
