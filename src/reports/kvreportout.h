@@ -28,6 +28,28 @@ bool WritePdf(const QString& path, const KvReportPages& pages, QString* error, c
 // format: png, jpg/jpeg or bmp. `files` gets the names written.
 bool WriteImages(const QString& path, const KvReportPages& pages, int dpi, QStringList* files, QString* error);
 
+// Documents rebuilt from the pages' items (KvReportPages::items), not from
+// the pictures, so the texts stay editable. Pages without items (an archive
+// of an older version) are refused with a message; a file is written whole
+// or not at all.
+//
+// HTML and XHTML: one block of the page's size per page, each text placed
+// where it was printed, with its size, weight and alignment, a page break
+// between the blocks when printed. XHTML is XHTML 1.0 Strict.
+bool WriteHtml(const QString& path, const KvReportPages& pages, QString* error, const QString& title = {});
+bool WriteXhtml(const QString& path, const KvReportPages& pages, QString* error, const QString& title = {});
+// RTF for a word processor: each page's texts in lines by their height on
+// the page, left to right, placed with tab stops at their positions (right
+// tabs for right-aligned texts), a page break between pages.
+bool WriteRtf(const QString& path, const KvReportPages& pages, QString* error, const QString& title = {});
+// A workbook of one sheet: every printed band a row (a band of several lines
+// a row per line) in print order; the first page header once, in bold, and
+// no page footers. Columns come from the left edges of the detail texts;
+// amounts are numbers with the amount format, dates dates, the rest text.
+bool WriteXlsx(const QString& path, const KvReportPages& pages, QString* error);
+// True when the pages carry the items the documents above are made from.
+bool HasItems(const KvReportPages& pages);
+
 // Prints on a printer set up already (pages from the printer's from/to range
 // when one is set). No dialog.
 bool PrintPages(QPrinter& printer, const KvReportPages& pages, QString* error);
