@@ -65,8 +65,13 @@ const KvTextTable& Tfrm_kvpreview::Texts() {
       {"export", "导出", "Export"},
       {"close", "关闭", "Close"},
       {"export_title", "导出报表", "Export Report"},
-      {"export_filter", "PDF (*.pdf);;PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp)",
-       "PDF (*.pdf);;PNG (*.png);;JPEG (*.jpg);;BMP (*.bmp)"},
+      {"export_filter",
+       "PDF (*.pdf);;HTML (*.html *.htm);;XHTML (*.xhtml);;RTF (*.rtf);;Excel 工作簿 (*.xlsx);;PNG (*.png);;"
+       "JPEG (*.jpg *.jpeg);;BMP (*.bmp)",
+       "PDF (*.pdf);;HTML (*.html *.htm);;XHTML (*.xhtml);;RTF (*.rtf);;Excel workbook (*.xlsx);;PNG (*.png);;"
+       "JPEG (*.jpg *.jpeg);;BMP (*.bmp)"},
+      {"export_format", "不支持导出为 %1（可用 pdf、html、xhtml、rtf、xlsx、png、jpg、bmp）。",
+       "The report cannot be exported as %1 (pdf, html, xhtml, rtf, xlsx, png, jpg, bmp)."},
       {"exported", "报表已导出到 %1。", "The report has been exported to %1."},
   };
   return texts;
@@ -216,9 +221,20 @@ void Tfrm_kvpreview::keyPressEvent(QKeyEvent* event) {
 
 bool Tfrm_kvpreview::ExportTo(const QString& path, QString* error) {
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == QLatin1String("pdf")) return kvreport::WritePdf(path, pages_, error, windowTitle());
-  QStringList files;
-  return kvreport::WriteImages(path, pages_, 150, &files, error);
+  const QString title = windowTitle();
+  if (suffix == QLatin1String("pdf")) return kvreport::WritePdf(path, pages_, error, title);
+  if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+    return kvreport::WriteHtml(path, pages_, error, title);
+  if (suffix == QLatin1String("xhtml")) return kvreport::WriteXhtml(path, pages_, error, title);
+  if (suffix == QLatin1String("rtf")) return kvreport::WriteRtf(path, pages_, error, title);
+  if (suffix == QLatin1String("xlsx")) return kvreport::WriteXlsx(path, pages_, error);
+  static const QStringList pictures = {"png", "jpg", "jpeg", "bmp"};
+  if (pictures.contains(suffix)) {
+    QStringList files;
+    return kvreport::WriteImages(path, pages_, 150, &files, error);
+  }
+  if (error) *error = T("export_format").arg(suffix.isEmpty() ? QFileInfo(path).fileName() : suffix);
+  return false;
 }
 
 void Tfrm_kvpreview::ExportClick() {

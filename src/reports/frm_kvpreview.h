@@ -59,8 +59,10 @@ class Tfrm_kvpreview : public QDialog {
   double Scale() const;
   int ZoomPercent() const;
 
-  // Writes the pages by the file's suffix: pdf, png, jpg/jpeg or bmp (one
-  // picture per page). False with the writer's message.
+  // Writes the pages by the file's suffix: pdf, html/htm, xhtml, rtf, xlsx,
+  // png, jpg/jpeg or bmp (one picture per page). The documents are rebuilt
+  // from the pages' items, so pages without them (an older archive) give a
+  // message for those. False with the writer's message.
   bool ExportTo(const QString& path, QString* error);
   // The print dialog, then the pages.
   void PrintClick();

@@ -6,6 +6,9 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include "report_pages_fixture.h"
 #include "reports/frm_kvpreview.h"
 #include "shell/kvsession.h"
 
@@ -99,4 +102,60 @@ TEST(Preview, ExportsPdfAndOnePicturePerPage) {
   // A format of no writer is refused with a message.
   EXPECT_FALSE(w.ExportTo(tmp.filePath("list.gif"), &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// Export picks the writer by the suffix; the documents come from the pages'
+// items, so pages without them (an older archive) are refused for those
+// with a message and no file, while PDF and pictures still work.
+TEST(Preview, ExportsEachOfferedFormatBySuffix) {
+  QTemporaryDir tmp;
+  Tfrm_kvpreview w(ReportPagesFixture(), nullptr, "用户清单");
+  auto starts = [](const char* head) {
+    return [head](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) && f.read(qstrlen(head)) == head;
+    };
+  };
+  auto hasChinese = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains("张三");
+  };
+  auto picture = [](const QString& path) {
+    const QString first = QString(path).insert(path.lastIndexOf('.'), "_1");
+    return !QImage(first).isNull() && QFile::exists(QString(path).insert(path.lastIndexOf('.'), "_2"));
+  };
+  const struct {
+    const char* name;
+    std::function<bool(const QString&)> isOfKind;
+    bool needsItems;
+  } cases[] = {
+      {"r.pdf", starts("%PDF-"), false},       {"r.html", hasChinese, true},
+      {"r.htm", hasChinese, true},             {"r.xhtml", hasChinese, true},
+      {"r.rtf", starts("{\\rtf1"), true},      {"r.xlsx", starts("PK\x03\x04"), true},
+      {"r.png", picture, false},               {"r.jpg", picture, false},
+      {"r.jpeg", picture, false},              {"r.BMP", picture, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = tmp.filePath(c.name);
+    QString error;
+    ASSERT_TRUE(w.ExportTo(path, &error)) << error.toStdString();
+    EXPECT_TRUE(c.isOfKind(path));
+
+    kvreport::KvReportPages old = ReportPagesFixture();
+    old.items.clear();
+    Tfrm_kvpreview fromArchive(old);
+    const QString oldPath = tmp.filePath(QString("old_") + c.name);
+    error.clear();
+    EXPECT_EQ(fromArchive.ExportTo(oldPath, &error), !c.needsItems) << error.toStdString();
+    if (c.needsItems) {
+      EXPECT_FALSE(error.isEmpty());
+      EXPECT_FALSE(QFile::exists(oldPath));
+    }
+  }
+  for (const char* refused : {"r.gif", "r.emf", "r.wmf", "r"}) {
+    QString error;
+    EXPECT_FALSE(w.ExportTo(tmp.filePath(refused), &error)) << refused;
+    EXPECT_FALSE(error.isEmpty()) << refused;
+  }
 }
