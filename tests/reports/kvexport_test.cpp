@@ -204,3 +204,37 @@ TEST(ReportExport, RefusesPagesWithoutItemsAndUnwritableFolders) {
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no temporary file left behind";
 }
+
+// A real run, not hand-made pages: the engine's items give the column
+// titles of the page header, one row per detail with the amount as a
+// number, the total, and no page footer.
+TEST(ReportExport, ARunsRowsBecomeWorkbookRows) {
+  using namespace kvreport;
+  const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+  KvReport r;
+  KvBand& header = r.AddBand(KvBandKind::PageHeader, 8);
+  header.elements << Text({0, 0, 40, 6}, "名称") << Text({60, 0, 30, 6}, "金额", right);
+  KvBand& detail = r.AddBand(KvBandKind::Detail, 6);
+  detail.elements << Field({0, 0, 40, 6}, "NAME") << Field({60, 0, 30, 6}, "AMT", {}, right);
+  KvBand& summary = r.AddBand(KvBandKind::Summary, 6);
+  summary.elements << Text({0, 0, 40, 6}, "合计") << Sum({60, 0, 30, 6}, "AMT");
+  KvBand& footer = r.AddBand(KvBandKind::PageFooter, 6);
+  footer.elements << PageNofM({0, 0, 90, 6});
+  r.SetRows({{"NAME", KvFieldKind::String}, {"AMT", KvFieldKind::Money}},
+            {{"张三", 1234.5}, {"李四", 100}, {"王五", -0.25}});
+  KvReportPages pages;
+  QString error;
+  ASSERT_EQ(r.Run(&pages, &error), KvRunStatus::Done) << error.toStdString();
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(kvreport::WriteXlsx(dir.filePath("r.xlsx"), pages, &error)) << error.toStdString();
+  const QString amount = "#,##0.00;-#,##0.00";
+  const QStringList expected = {
+      "A1|s|名称|",     "B1|s|金额|",
+      "A2|s|张三|",     "B2|n|1234.5|" + amount,
+      "A3|s|李四|",     "B3|n|100|" + amount,
+      "A4|s|王五|",     "B4|n|-0.25|" + amount,
+      "A5|s|合计|",     "B5|n|1334.25|" + amount,
+  };
+  EXPECT_EQ(SheetCells(dir.filePath("r.xlsx")).toStdString(), expected.join('\n').toStdString());
+}
