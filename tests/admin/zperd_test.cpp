@@ -1,14 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
+#include "admin/frm_perdend.h"
+#include "admin/frm_zperdctl.h"
+#include "admin/frm_zperddtl.h"
 #include "admin/perdend_rules.h"
 #include "admin/zperdctl_rules.h"
 #include "admin/zperddtl_rules.h"
 #include "data/client/dbclient.h"
+#include "forms/frm_zdtl.h"
+#include "forms/frm_zlst.h"
+#include "forms/zlstcomp.h"
+#include "shell/zlauncher.h"
 #include "kvsession.h"
 
 namespace {
@@ -41,6 +57,23 @@ const QString kClosed(32, QLatin1Char('C'));
 const QDate kToday(2012, 6, 1);
 
 QString Repeat(char c, int n) { return QString(n, QLatin1Char(c)); }
+
+void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  target->setFocus();
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(target, &press);
+}
+
+TDtlHandOver EntryHandOver(Tdostatus status, const QVariant& key = {}) {
+  TDtlHandOver h;
+  h.PgmID = "ZPERDMAS";
+  h.DocID = "ZPERDDTL";
+  h.Status = status;
+  h.KeyFieldName = "TRANYEAR";
+  h.KeyValue = key;
+  h.Caption = "Period Control";
+  return h;
+}
 
 }  // namespace
 
@@ -266,4 +299,137 @@ TEST(YearEnd, ClosesTheYearAndStopsAtAFailingMonthEnd) {
   EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD where ACCOUNTMONTHSTATUS='" + kClosed +
                      "' and TRADINGMONTHSTATUS='" + kClosed + "'").toInt(), 11);
   EXPECT_EQ(ui.asked.last(), "Are you sure to do the Year End?");
+}
+
+// Edit: the boxes show the strings, All Close and the month-end box give a
+// closed month, one day left open keeps the month end off.
+TEST(PeriodEntryWindow, BoxesShowAndRebuildTheStatusStrings) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) "
+         "values ('200804', 2008, 1, 'CCC" + Repeat('O', 29) + "', '" + kClosed + "')");
+  Tfrm_zdtl host;
+  host.Prepare(EntryHandOver(Tdostatus::doEdit, "200804"));
+  auto* w = qobject_cast<Tfrm_zperddtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->grp_trading.days.size(), 32);
+  EXPECT_TRUE(w->grp_trading.days[2]->isChecked());
+  EXPECT_FALSE(w->grp_trading.days[3]->isChecked());
+  EXPECT_FALSE(w->grp_trading.days[31]->isChecked());
+  EXPECT_TRUE(w->grp_account.days[31]->isChecked());
+  QTimer::singleShot(0, &host, [&] {
+    QApplication::setActiveWindow(&host);
+    EXPECT_TRUE(w->grp_trading.box->isEnabled());
+    EXPECT_TRUE(w->grp_trading.days[0]->isEnabled());
+    w->grp_trading.btn_allclose->click();
+    EXPECT_TRUE(w->grp_trading.days[30]->isChecked());
+    w->grp_trading.days[31]->click();  // month end
+    w->grp_account.days[4]->click();   // day 5 opened
+    Press(w->edt_accountyear, Qt::Key_Return, Qt::ControlModifier);
+  });
+  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
+  EXPECT_EQ(host.Execute(), 1);
+  const auto row = s.rows("select TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS from ML_PERIOD where TRANYEAR='200804'");
+  EXPECT_EQ(row[0][0].toString(), kClosed);
+  EXPECT_EQ(row[0][1].toString(), Repeat('C', 4) + "O" + Repeat('C', 26) + "O");
+
+  // The groups are for existing periods only.
+  for (Tdostatus st : {Tdostatus::doInsert, Tdostatus::doView}) {
+    Tfrm_zdtl other;
+    other.Prepare(EntryHandOver(st, "200804"));
+    auto* v = qobject_cast<Tfrm_zperddtl*>(other.EntryWindow());
+    EXPECT_FALSE(v->grp_trading.box->isEnabled());
+    EXPECT_FALSE(v->grp_account.btn_allopen->isEnabled());
+  }
+}
+
+TEST(FiscalYearWindow, DefaultsAndButtonsWithoutSave) {
+  KvTestSession s;
+  Ui ui;
+  QPointer<Tfrm_zperdctl> w = new Tfrm_zperdctl;
+  w->ProcessKey = "200804";
+  w->SetupForm();
+  EXPECT_FALSE(w->EnableOKBtn());
+  EXPECT_EQ(w->RefreshList, "Y");
+  EXPECT_EQ(w->edt_newyear->text(), QString::number(QDate::currentDate().year() + 1));
+  EXPECT_EQ(w->edt_removeyear->text(), "2008");
+  w->edt_newyear->setText("x");
+  w->btn_create->click();
+  EXPECT_EQ(ui.shown, QStringList{"Fiscal Year input error!"});
+  const QString year = QString::number(QDate::currentDate().year());
+  w->edt_newyear->setText(year);
+  w->btn_create->click();
+  EXPECT_EQ(w->StatusText(0), "Create Fiscal Year: " + year + " is completed.");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD").toInt(), 12);
+  w->edt_removeyear->setText(year);
+  w->btn_remove->click();
+  EXPECT_EQ(w->StatusText(0), "Remove Fiscal Year: " + year + " is completed.");
+  EXPECT_EQ(s.scalar("select count(*) from ML_PERIOD").toInt(), 0);
+  EXPECT_EQ(ui.shown, QStringList{"Fiscal Year input error!"});
+  delete w.data();
+}
+
+TEST(PeriodEndWindow, MonthEndFromTheWindow) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) "
+         "values ('200804', 2008, 1, '" + Repeat('O', 32) + "', '" + Repeat('O', 32) + "')");
+  QPointer<Tfrm_perdend> w = new Tfrm_perdend;
+  w->ProcessKey = "200804";
+  w->SetupForm();
+  EXPECT_FALSE(w->EnableOKBtn());
+  EXPECT_EQ(w->edt_month->text(), "200804");
+  EXPECT_EQ(w->edt_year->text(), "2008");
+  w->edt_month->setText("200813");
+  w->btn_month->click();
+  EXPECT_EQ(ui.shown, QStringList{"Input Month Error"});
+  w->edt_month->setText("200804");
+  w->btn_month->click();
+  EXPECT_EQ(w->StatusText(0), "Year: 2008/4 is Processed successfully");
+  EXPECT_FALSE(w->ani_busy->isVisible());
+  EXPECT_EQ(s.scalar("select TRADINGMONTHSTATUS from ML_PERIOD").toString(), kClosed);
+  delete w.data();
+}
+
+// From the menu: the period list offers both process windows; a year made on
+// F9 is in the list once the window is closed.
+TEST(PeriodList, FiscalYearOnF9AndTheListReadAgain) {
+  KvTestSession s;
+  Ui ui;
+  bool opened = false;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    opened = true;
+    Tfrm_zlst w(comp);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(w.btn_F9->text(), "财政年度");
+    EXPECT_EQ(w.btn_F10->text(), "期末结算");
+    EXPECT_TRUE(w.btn_F9->isEnabled());
+    TdbOClientDataset* m = comp->MasterData->DataSet;
+    EXPECT_EQ(m->RecordCount(), 0);
+    QString newYear;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+      auto* ctl = qobject_cast<Tfrm_zperdctl*>(QApplication::activeModalWidget());
+      if (!ctl || !ctl->isVisible()) return;
+      poll.stop();
+      QApplication::setActiveWindow(ctl);
+      newYear = ctl->edt_newyear->text();
+      ctl->btn_create->click();
+      ctl->btn_exit->click();
+    });
+    QTimer::singleShot(20000, &w, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(3);
+    });
+    poll.start();
+    w.btn_F9->click();
+    EXPECT_EQ(newYear, QString::number(QDate::currentDate().year() + 1));
+    EXPECT_EQ(m->RecordCount(), 12);
+    w.hide();
+    return 0;
+  });
+  LaunchProgram("ZPERDMAS");
+  SetOpenListHook(previous);
+  EXPECT_TRUE(opened);
 }
