@@ -159,6 +159,14 @@ QVector<QVector<Item>> Lines(QVector<Item> items) {
   return lines;
 }
 
+// How many lines a text fills: its line breaks, or for a box at least two
+// lines tall (a text the engine wrapped) as many as its height holds.
+int LinesIn(const KvPageItem& it) {
+  const int breaks = int(it.text.count(QLatin1Char('\n'))) + 1;
+  const double line = it.fontPt * 1.2;
+  return it.rectPt.height() >= 2 * line ? std::max(breaks, int(it.rectPt.height() / line)) : breaks;
+}
+
 // Writes `data` through a temporary file renamed into place.
 bool SaveWhole(const QString& path, const QByteArray& data, QString* error) {
   QSaveFile file(path);
@@ -246,10 +254,11 @@ QString Markup(const KvReportPages& pages, const QString& title, bool xhtml) {
       const QRectF r = it->rectPt;
       h += QStringLiteral(
                "<div class=\"t\" style=\"left: %1pt; top: %2pt; width: %3pt; height: %4pt; font-size: %5pt; "
-               "justify-content: %6; text-align: %7; align-items: %8;%9\">%10</div>\n")
+               "justify-content: %6; text-align: %7; align-items: %8;%9%10\">%11</div>\n")
                .arg(Pt(r.left()), Pt(r.top()), Pt(r.width()), Pt(r.height()), Pt(it->fontPt),
                     QLatin1String(horizontal), QLatin1String(textAlign), QLatin1String(vertical),
-                    it->bold ? QStringLiteral(" font-weight: bold;") : QString(), XmlEscape(it->text));
+                    it->bold ? QStringLiteral(" font-weight: bold;") : QString(),
+                    LinesIn(*it) > 1 ? QStringLiteral(" white-space: pre-wrap;") : QString(), XmlEscape(it->text));
     }
     h += QStringLiteral("</div>\n");
   }
@@ -322,11 +331,12 @@ QByteArray Rtf(const KvReportPages& pages, const QString& title) {
     if (lines.isEmpty()) r += "\\pard\\plain\\f0\\par\n";
     for (const QVector<Item>& line : lines) {
       // Space before and an exact line height keep the texts at their height
-      // on the page; a wrapped text's lines share its height.
+      // on the page; a wrapped text's lines share its height (the word
+      // processor wraps it anew at the margin, not at the box).
       double lineTop = line.first()->rectPt.top(), lineHeight = 0;
       int most = 1;
       for (Item it : line) {
-        const int count = int(it->text.count(QLatin1Char('\n'))) + 1;
+        const int count = LinesIn(*it);
         lineTop = std::min(lineTop, it->rectPt.top());
         lineHeight = std::max({lineHeight, it->rectPt.height() / count, it->fontPt * 1.2});
         most = std::max(most, count);

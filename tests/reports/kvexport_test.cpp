@@ -64,7 +64,12 @@ QString SheetCells(const QString& xlsx) {
 // well-formed XML in the XHTML namespace.
 TEST(ReportExport, HtmlAndXhtmlPlaceEveryTextOnItsPage) {
   QTemporaryDir dir;
-  const kvreport::KvReportPages pages = ReportPagesFixture();
+  kvreport::KvReportPages pages = ReportPagesFixture();
+  // A text the engine wrapped: one item three lines tall.
+  kvreport::KvPageItem wrapped = pages.items[1].first();
+  wrapped.rectPt = QRectF(28.35, 100, 100, 33);
+  wrapped.text = "a long remark wrapped by the engine";
+  pages.items[1].append(wrapped);
   QString error;
   ASSERT_TRUE(kvreport::WriteHtml(dir.filePath("r.html"), pages, &error, "Users & <rights>")) << error.toStdString();
   ASSERT_TRUE(kvreport::WriteXhtml(dir.filePath("r.xhtml"), pages, &error, "Users & <rights>"))
@@ -106,6 +111,8 @@ TEST(ReportExport, HtmlAndXhtmlPlaceEveryTextOnItsPage) {
   EXPECT_TRUE(styleOf["1,334.25"].contains("font-weight: bold"));
   EXPECT_TRUE(styleOf["公司 <A&B>"].contains("font-size: 12.00pt"));
   EXPECT_TRUE(styleOf["公司 <A&B>"].contains("justify-content: center"));
+  EXPECT_TRUE(styleOf[wrapped.text].contains("white-space: pre-wrap"));
+  EXPECT_FALSE(styleOf["公司 <A&B>"].contains("pre-wrap"));
 }
 
 // RTF: plain ASCII with Chinese as \u escapes, the RTF specials escaped
