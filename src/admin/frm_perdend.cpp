@@ -61,6 +61,7 @@ Tfrm_perdend::Tfrm_perdend(QWidget* parent)
           [this] { process([this] { return rules_.MonthEnd(edt_month->text()); }); });
   connect(btn_year, &QPushButton::clicked, this,
           [this] { process([this] { return rules_.YearEnd(edt_year->text(), chk_monthend->isChecked()); }); });
+  rules_.OnProcessing = [this] { ani_busy->setVisible(true); };
   resize(480, 280);
 }
 
@@ -73,12 +74,12 @@ void Tfrm_perdend::SetupForm() {
 
 void Tfrm_perdend::process(const std::function<QString()>& run) {
   RunAction([&] {
-    // The requests keep the event loop running, so the bar moves meanwhile.
+    // The rules show the bar once the user agreed; the requests keep the
+    // event loop running, so it moves meanwhile. Hidden however it ends.
     struct Busy {
       QProgressBar* bar;
-      explicit Busy(QProgressBar* b) : bar(b) { bar->setVisible(true); }
       ~Busy() { bar->setVisible(false); }
-    } busy(ani_busy);
+    } busy{ani_busy};
     const QString status = run();
     if (!status.isEmpty()) SetStatusText(0, status);
   });

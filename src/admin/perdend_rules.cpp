@@ -71,6 +71,7 @@ QString TPerdEndRules::MonthEnd(const QString& monthText) const {
   const QString lang = SessionLanguage();
   const Month m = ParseMonth(monthText);
   if (ctx_.Ui().ShowMsg(Texts().Get("ask_month", lang).arg(m.year).arg(m.month), 2, lang) != KvUi::Yes) return {};
+  if (OnProcessing) OnProcessing();
   monthEnd(m.year, m.month);
   return Texts().Get("month_done", lang).arg(m.year).arg(m.month);
 }
@@ -82,6 +83,7 @@ QString TPerdEndRules::YearEnd(const QString& yearText, bool doMonthEnd) const {
   if (!AllDigits(t) || t.size() > 9)
     throw zsub::UserError(Texts().Get("year_error", lang), QStringLiteral("edt_year"));
   const int year = t.toInt();
+  if (OnProcessing) OnProcessing();
   if (doMonthEnd) {
     const int start = TPerdCtlRules(ctx_).FiscalStartMonth();
     for (const TPerdCtlRules::Period& p : TPerdCtlRules::PeriodsOf(year, start)) monthEnd(p.year, p.month);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 #include "forms/kvtexts.h"
 #include "shell/kvcontext.h"
 
@@ -32,6 +34,9 @@ class TPerdEndRules {
   // `doMonthEnd`, then the year end; the status line, empty when declined.
   // A failing month end stops before the year end.
   QString YearEnd(const QString& yearText, bool doMonthEnd) const;
+
+  // Called once the user has agreed, before the first procedure runs.
+  std::function<void()> OnProcessing;
 
  private:
   // The procedure's ORESULT for the kind.

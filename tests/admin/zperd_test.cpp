@@ -380,13 +380,20 @@ TEST(PeriodEndWindow, MonthEndFromTheWindow) {
   EXPECT_FALSE(w->EnableOKBtn());
   EXPECT_EQ(w->edt_month->text(), "200804");
   EXPECT_EQ(w->edt_year->text(), "2008");
+  bool busyWhileAsked = true;
+  ui.onMessage = [&](const QString& text, int kind) {
+    if (kind == 2) busyWhileAsked = !w->ani_busy->isHidden();
+    else ui.shown << text;
+    return int(QMessageBox::Yes);
+  };
   w->edt_month->setText("200813");
   w->btn_month->click();
   EXPECT_EQ(ui.shown, QStringList{"Input Month Error"});
   w->edt_month->setText("200804");
   w->btn_month->click();
   EXPECT_EQ(w->StatusText(0), "Year: 2008/4 is Processed successfully");
-  EXPECT_FALSE(w->ani_busy->isVisible());
+  EXPECT_FALSE(busyWhileAsked);
+  EXPECT_TRUE(w->ani_busy->isHidden());
   EXPECT_EQ(s.scalar("select TRADINGMONTHSTATUS from ML_PERIOD").toString(), kClosed);
   delete w.data();
 }
