@@ -169,12 +169,12 @@ CREATE TABLE ML_RATE (
 
 -- Documents, numbering and periods ---------------------------------------------
 
--- (PREFIXID, TYPEID) should be unique: the number sequence of a document
--- type is kept in ML_SEQ under that pair (see SP_GETNEWDOCNO).  The client
+-- (PREFIXID, TYPEID) should be unique among document types; the client
 -- checks it for new rows.  No unique constraint: new rows start with a NULL
 -- PREFIXID, and Firebird would count two (NULL, 'A') rows as duplicates.
--- Two types that do share the pair only share one counter, so their numbers
--- still never repeat.
+-- Number sequences are kept in ML_SEQ per kind (TYPEID), prefix, year and
+-- month (see SP_GETNEWDOCNO), so types of one kind sharing a prefix share
+-- one counter and their numbers still never repeat.
 CREATE TABLE ML_DOC (
     DOCID VARCHAR(15) NOT NULL,
     TYPEID VARCHAR(1),

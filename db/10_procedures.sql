@@ -136,16 +136,22 @@ END^
 --   company prefix (SETUP.PREFIX, when USECOPREFIX = 'Y')
 --   + document prefix (the one passed, else ML_DOC.PREFIXID; when USEPREFIX = 'Y')
 --   + the SEQMETHOD part.
--- The counter lives in ML_SEQ under the type's own (TYPEID, PREFIXID), not
--- under the prefix passed: document types that number under several
--- prefixes (PRODIN with PR and IP, AP with AP and AR) keep one sequence.
+-- The counter lives in ML_SEQ under the type's kind (TYPEID), the document
+-- prefix, year and month: a type numbering under several prefixes (PRODIN
+-- with PR and IP) counts each prefix on its own, and two types of one kind
+-- sharing a prefix share its counter.  A type that does not show its prefix
+-- (USEPREFIX <> 'Y') counts under its own PREFIXID whatever is passed, as
+-- its numbers could not tell the prefixes apart.
 -- The counter is advanced by one UPDATE ... RETURNING, so a concurrent draw
 -- waits for the row lock and then fails with an update conflict, which the
--- server retries.  The first draw of a sequence locks the ML_DOC row before
+-- server retries.  The first draw of a sequence locks one ML_DOC row of the
+-- kind (the lowest DOCID, the same for every type of the kind) before
 -- inserting, with the unique key on ML_SEQ as the last guard.
--- An unknown document type or pattern answers an empty number (the client
--- reports "Sequence No. Error").  SYSTEMGENERATE and CHECKPERIOD are the
--- client's business: a number is drawn whenever this is called.
+-- A pattern outside the list contributes nothing and draws no counter: the
+-- number is the prefixes alone.  An unknown document type answers an empty
+-- number (the client reports "Sequence No. Error").  SYSTEMGENERATE and
+-- CHECKPERIOD are the client's business: a number is drawn whenever this is
+-- called.
 CREATE OR ALTER PROCEDURE SP_GETNEWDOCNO (
   IDOCID VARCHAR(30),
   IDATE TIMESTAMP,
@@ -161,6 +167,7 @@ DECLARE VARIABLE USEPFX VARCHAR(1);
 DECLARE VARIABLE INC INTEGER;
 DECLARE VARIABLE COPFX VARCHAR(2);
 DECLARE VARIABLE PFX VARCHAR(10);
+DECLARE VARIABLE SEQPFX VARCHAR(2);
 DECLARE VARIABLE SEQY SMALLINT;
 DECLARE VARIABLE SEQM SMALLINT;
 DECLARE VARIABLE VALID VARCHAR(1);
@@ -186,47 +193,55 @@ BEGIN
   IF (INC IS NULL OR INC < 1) THEN
     INC = 1;
 
-  SELECT OYEARNO, OMONTHNO, OVALID FROM SP_ZDOCNOPART(:METHOD, :D, 0)
-    INTO SEQY, SEQM, VALID;
-  IF (VALID <> 'Y') THEN
+  PFX = UPPER(TRIM(COALESCE(IPREFIX, '')));
+  IF (PFX = '') THEN
+    PFX = DOCPFX;
+  -- ML_SEQ.PREFIXID holds two characters: a longer prefix would share
+  -- its counter with another, so it draws nothing.
+  IF (COALESCE(USEPFX, '') = 'Y' AND CHAR_LENGTH(PFX) <= 2) THEN
+    SEQPFX = PFX;
+  ELSE IF (COALESCE(USEPFX, '') <> 'Y') THEN
+    SEQPFX = DOCPFX;
+  ELSE
   BEGIN
     SUSPEND;
     EXIT;
   END
 
-  UPDATE ML_SEQ SET NUM = COALESCE(NUM, 0) + :INC
-   WHERE TYPEID = :DOCTYPE AND PREFIXID = :DOCPFX
-     AND YEARNO = :SEQY AND MONTHNO = :SEQM
-  RETURNING NUM INTO NUM;
-  IF (ROW_COUNT = 0) THEN
+  SELECT OYEARNO, OMONTHNO, OVALID FROM SP_ZDOCNOPART(:METHOD, :D, 0)
+    INTO SEQY, SEQM, VALID;
+  PART = '';
+  IF (VALID = 'Y') THEN
   BEGIN
-    SELECT DOCID FROM ML_DOC WHERE DOCID = :DOCID WITH LOCK INTO DUMMY;
     UPDATE ML_SEQ SET NUM = COALESCE(NUM, 0) + :INC
-     WHERE TYPEID = :DOCTYPE AND PREFIXID = :DOCPFX
+     WHERE TYPEID = :DOCTYPE AND PREFIXID = :SEQPFX
        AND YEARNO = :SEQY AND MONTHNO = :SEQM
     RETURNING NUM INTO NUM;
     IF (ROW_COUNT = 0) THEN
     BEGIN
-      NUM = INC;
-      SELECT TKEYNO FROM GENKEYNO('genno') INTO NEWKEY;
-      INSERT INTO ML_SEQ (KEYNO, TYPEID, PREFIXID, YEARNO, MONTHNO, NUM)
-      VALUES (:NEWKEY, :DOCTYPE, :DOCPFX, :SEQY, :SEQM, :NUM);
+      SELECT FIRST 1 DOCID FROM ML_DOC WHERE COALESCE(TYPEID, '') = :DOCTYPE
+       ORDER BY DOCID WITH LOCK INTO DUMMY;
+      UPDATE ML_SEQ SET NUM = COALESCE(NUM, 0) + :INC
+       WHERE TYPEID = :DOCTYPE AND PREFIXID = :SEQPFX
+         AND YEARNO = :SEQY AND MONTHNO = :SEQM
+      RETURNING NUM INTO NUM;
+      IF (ROW_COUNT = 0) THEN
+      BEGIN
+        NUM = INC;
+        SELECT TKEYNO FROM GENKEYNO('genno') INTO NEWKEY;
+        INSERT INTO ML_SEQ (KEYNO, TYPEID, PREFIXID, YEARNO, MONTHNO, NUM)
+        VALUES (:NEWKEY, :DOCTYPE, :SEQPFX, :SEQY, :SEQM, :NUM);
+      END
     END
+    SELECT OPART FROM SP_ZDOCNOPART(:METHOD, :D, :NUM) INTO PART;
   END
-
-  SELECT OPART FROM SP_ZDOCNOPART(:METHOD, :D, :NUM) INTO PART;
 
   COPFX = '';
   IF (COALESCE(USECO, '') = 'Y') THEN
     SELECT FIRST 1 COALESCE(TRIM(PREFIX), '') FROM SETUP ORDER BY SEQNO INTO COPFX;
-  PFX = '';
-  IF (COALESCE(USEPFX, '') = 'Y') THEN
-  BEGIN
-    PFX = UPPER(TRIM(COALESCE(IPREFIX, '')));
-    IF (PFX = '') THEN
-      PFX = DOCPFX;
-  END
-  ODOCNO = COALESCE(COPFX, '') || PFX || PART;
+  IF (COALESCE(USEPFX, '') <> 'Y') THEN
+    PFX = '';
+  ODOCNO = COALESCE(COPFX, '') || PFX || COALESCE(PART, '');
   SUSPEND;
 END^
 

@@ -81,47 +81,49 @@ INSERT INTO ML_DOC (DOCID, TYPEID, PREFIXID, SEQMETHOD, USECOPREFIX, USEPREFIX, 
   VALUES ('OTHERKIND', 'A', 'Q2', 'yymm999', 'N', 'Y', 1);
 
 -- Cases run in ORD order; later rows see the sequence advanced by earlier ones.
-INSERT INTO T_CASES VALUES (101, 'yymm9999',  'P01', '12/13/2026', 'SA', 'KSA26120001');
-INSERT INTO T_CASES VALUES (102, 'yymm999',   'P02', '12/13/2026', 'SA', 'KSA2612001');
-INSERT INTO T_CASES VALUES (103, 'yy9999',    'P03', '12/13/2026', 'SA', 'KSA260001');
-INSERT INTO T_CASES VALUES (104, 'yy/9999',   'P04', '12/13/2026', 'SA', 'KSA26/0001');
-INSERT INTO T_CASES VALUES (105, 'yy-9999',   'P05', '12/13/2026', 'SA', 'KSA26-0001');
-INSERT INTO T_CASES VALUES (106, 'yyyy9999',  'P06', '12/13/2026', 'SA', 'KSA20260001');
-INSERT INTO T_CASES VALUES (107, 'yy99999',   'P07', '12/13/2026', 'SA', 'KSA2600001');
-INSERT INTO T_CASES VALUES (108, '99999',     'P08', '12/13/2026', 'SA', 'KSA00001');
-INSERT INTO T_CASES VALUES (109, 'yymm99',    'P09', '12/13/2026', 'SA', 'KSA261201');
-INSERT INTO T_CASES VALUES (110, '9999/yy',   'P10', '12/13/2026', 'SA', 'KSA0001/26');
-INSERT INTO T_CASES VALUES (111, 'yy/99999',  'P11', '12/13/2026', 'SA', 'KSA26/00001');
-INSERT INTO T_CASES VALUES (112, '999999',    'P12', '12/13/2026', 'SA', 'KSA000001');
+INSERT INTO T_CASES VALUES (101, 'yymm9999',  'P01', '12/13/2026', 'Q1', 'KQ126120001');
+INSERT INTO T_CASES VALUES (102, 'yymm999',   'P02', '12/13/2026', 'Q2', 'KQ22612001');
+INSERT INTO T_CASES VALUES (103, 'yy9999',    'P03', '12/13/2026', 'Q3', 'KQ3260001');
+INSERT INTO T_CASES VALUES (104, 'yy/9999',   'P04', '12/13/2026', 'Q4', 'KQ426/0001');
+INSERT INTO T_CASES VALUES (105, 'yy-9999',   'P05', '12/13/2026', 'Q5', 'KQ526-0001');
+INSERT INTO T_CASES VALUES (106, 'yyyy9999',  'P06', '12/13/2026', 'Q6', 'KQ620260001');
+INSERT INTO T_CASES VALUES (107, 'yy99999',   'P07', '12/13/2026', 'Q7', 'KQ72600001');
+INSERT INTO T_CASES VALUES (108, '99999',     'P08', '12/13/2026', 'Q8', 'KQ800001');
+INSERT INTO T_CASES VALUES (109, 'yymm99',    'P09', '12/13/2026', 'Q9', 'KQ9261201');
+INSERT INTO T_CASES VALUES (110, '9999/yy',   'P10', '12/13/2026', 'QA', 'KQA0001/26');
+INSERT INTO T_CASES VALUES (111, 'yy/99999',  'P11', '12/13/2026', 'QB', 'KQB26/00001');
+INSERT INTO T_CASES VALUES (112, '999999',    'P12', '12/13/2026', 'QC', 'KQC000001');
 -- the seeded sale type, upper/lower case id, a full date-time argument
 INSERT INTO T_CASES VALUES (120, 'SALE, prefix SA',        'SALE', '12/13/2026', 'SA', 'KSA2612001');
 INSERT INTO T_CASES VALUES (121, 'SALE, lower-case id',    'sale', '12/13/2026 15:30:00', 'SA', 'KSA2612002');
-INSERT INTO T_CASES VALUES (122, 'SALE, empty prefix uses the type''s', 'SALE', '12/13/2026', '', 'KSO2612003');
+INSERT INTO T_CASES VALUES (122, 'SALE, empty prefix uses the type''s', 'SALE', '12/13/2026', '', 'KSO2612001');
 -- month change: monthly patterns restart, the others do not
-INSERT INTO T_CASES VALUES (130, 'yymm999 same month',     'P02', '12/31/2026', 'SA', 'KSA2612002');
-INSERT INTO T_CASES VALUES (131, 'yymm999 next month',     'P02', '01/01/2027', 'SA', 'KSA2701001');
-INSERT INTO T_CASES VALUES (132, 'yymm999 back to Dec',    'P02', '12/01/2026', 'SA', 'KSA2612003');
-INSERT INTO T_CASES VALUES (139, 'yymm999 other month, same year', 'P02', '11/30/2026', 'SA', 'KSA2611001');
-INSERT INTO T_CASES VALUES (133, 'yymm99 next month',      'P09', '01/15/2027', 'SA', 'KSA270101');
-INSERT INTO T_CASES VALUES (129, 'yymm9999 other month',   'P01', '02/28/2026', 'SA', 'KSA26020001');
-INSERT INTO T_CASES VALUES (134, 'yy9999 other month',     'P03', '03/01/2026', 'SA', 'KSA260002');
-INSERT INTO T_CASES VALUES (135, 'yy9999 next year',       'P03', '01/01/2027', 'SA', 'KSA270001');
-INSERT INTO T_CASES VALUES (136, '9999/yy next year',      'P10', '01/01/2027', 'SA', 'KSA0001/27');
-INSERT INTO T_CASES VALUES (137, '99999 never restarts',   'P08', '01/01/2031', 'SA', 'KSA00002');
-INSERT INTO T_CASES VALUES (138, '999999 never restarts',  'P12', '06/30/2001', 'SA', 'KSA000002');
+INSERT INTO T_CASES VALUES (130, 'yymm999 same month',     'P02', '12/31/2026', 'Q2', 'KQ22612002');
+INSERT INTO T_CASES VALUES (131, 'yymm999 next month',     'P02', '01/01/2027', 'Q2', 'KQ22701001');
+INSERT INTO T_CASES VALUES (132, 'yymm999 back to Dec',    'P02', '12/01/2026', 'Q2', 'KQ22612003');
+INSERT INTO T_CASES VALUES (139, 'yymm999 other month, same year', 'P02', '11/30/2026', 'Q2', 'KQ22611001');
+INSERT INTO T_CASES VALUES (133, 'yymm99 next month',      'P09', '01/15/2027', 'Q9', 'KQ9270101');
+INSERT INTO T_CASES VALUES (129, 'yymm9999 other month',   'P01', '02/28/2026', 'Q1', 'KQ126020001');
+INSERT INTO T_CASES VALUES (134, 'yy9999 other month',     'P03', '03/01/2026', 'Q3', 'KQ3260002');
+INSERT INTO T_CASES VALUES (135, 'yy9999 next year',       'P03', '01/01/2027', 'Q3', 'KQ3270001');
+INSERT INTO T_CASES VALUES (136, '9999/yy next year',      'P10', '01/01/2027', 'QA', 'KQA0001/27');
+INSERT INTO T_CASES VALUES (137, '99999 never restarts',   'P08', '01/01/2031', 'Q8', 'KQ800002');
+INSERT INTO T_CASES VALUES (138, '999999 never restarts',  'P12', '06/30/2001', 'QC', 'KQC000002');
 -- prefix flags
-INSERT INTO T_CASES VALUES (140, 'no company prefix',      'FLAG_NY', '12/13/2026', 'SA', 'SA2612001');
+INSERT INTO T_CASES VALUES (140, 'no company prefix',      'FLAG_NY', '12/13/2026', 'F1', 'F12612001');
 INSERT INTO T_CASES VALUES (141, 'no document prefix',     'FLAG_YN', '12/13/2026', 'SA', 'K2612001');
 INSERT INTO T_CASES VALUES (142, 'no prefixes',            'FLAG_NN', '12/13/2026', 'SA', '2612001');
-INSERT INTO T_CASES VALUES (143, 'increment 5, first',     'STEP5', '12/13/2026', 'SA', 'SA2612005');
-INSERT INTO T_CASES VALUES (144, 'increment 5, second',    'STEP5', '12/13/2026', 'SA', 'SA2612010');
--- two prefixes of one type share its sequence (PRODIN: PR and IP)
+INSERT INTO T_CASES VALUES (143, 'increment 5, first',     'STEP5', '12/13/2026', 'F4', 'F42612005');
+INSERT INTO T_CASES VALUES (144, 'increment 5, second',    'STEP5', '12/13/2026', 'F4', 'F42612010');
+-- each prefix of a type has its own sequence (PRODIN: PR and IP)
 INSERT INTO T_CASES VALUES (150, 'PRODIN as IP',           'PRODIN', '12/13/2026', 'IP', 'KIP2612001');
-INSERT INTO T_CASES VALUES (151, 'PRODIN as PR continues', 'PRODIN', '12/13/2026', 'PR', 'KPR2612002');
+INSERT INTO T_CASES VALUES (151, 'PRODIN as PR, own count', 'PRODIN', '12/13/2026', 'PR', 'KPR2612001');
+-- a type not showing its prefix counts under its own, whatever is passed
+INSERT INTO T_CASES VALUES (153, 'no document prefix, other prefix', 'FLAG_YN', '12/13/2026', 'XX', 'K2612002');
 INSERT INTO T_CASES VALUES (152, 'same prefix, other kind','OTHERKIND', '12/13/2026', 'SA', 'SA2612001');
--- failures answer an empty number
+-- an unknown type answers an empty number; an unknown pattern the prefixes alone
 INSERT INTO T_CASES VALUES (160, 'unknown document type',  'NOSUCHDOC', '12/13/2026', 'SA', '');
-INSERT INTO T_CASES VALUES (161, 'unknown pattern',        'BADPAT', '12/13/2026', 'SA', '');
+INSERT INTO T_CASES VALUES (161, 'unknown pattern',        'BADPAT', '12/13/2026', 'SA', 'KSA');
 INSERT INTO T_CASES VALUES (162, 'id longer than any type', 'NOSUCHDOCUMENTTYPE', '12/13/2026', 'SA', '');
 COMMIT;
 
@@ -153,8 +155,8 @@ EXECUTE BLOCK
 AS
 DECLARE VARIABLE GOT VARCHAR(40);
 BEGIN
-  SELECT ODOCNO FROM SP_GETNEWDOCNO('P02', '12/13/2026', 'SA') INTO GOT;
-  EXECUTE PROCEDURE T_EQ('docno past 999', GOT, 'KSA26121000');
+  SELECT ODOCNO FROM SP_GETNEWDOCNO('P02', '12/13/2026', 'Q2') INTO GOT;
+  EXECUTE PROCEDURE T_EQ('docno past 999', GOT, 'KQ226121000');
 END^
 SET TERM ; ^
 
@@ -170,9 +172,11 @@ BEGIN
   SELECT NUM FROM ML_SEQ WHERE TYPEID = 'T' AND PREFIXID = 'Q8' AND YEARNO = 0 AND MONTHNO = 0 INTO N;
   EXECUTE PROCEDURE T_EQ('ML_SEQ never-restarting row', N, '2');
   SELECT NUM FROM ML_SEQ WHERE TYPEID = 'T' AND PREFIXID = 'PR' AND YEARNO = 2026 AND MONTHNO = 12 INTO N;
-  EXECUTE PROCEDURE T_EQ('ML_SEQ PRODIN row', N, '2');
+  EXECUTE PROCEDURE T_EQ('ML_SEQ PRODIN row', N, '1');
   SELECT COUNT(*) FROM ML_SEQ WHERE PREFIXID = 'IP' INTO N;
-  EXECUTE PROCEDURE T_EQ('no ML_SEQ row for a secondary prefix', N, '0');
+  EXECUTE PROCEDURE T_EQ('ML_SEQ row for a secondary prefix', N, '1');
+  SELECT COUNT(*) FROM ML_SEQ WHERE PREFIXID = 'F5' INTO N;
+  EXECUTE PROCEDURE T_EQ('no ML_SEQ row for an unknown pattern', N, '0');
 END^
 SET TERM ; ^
 UPDATE SETUP SET PREFIX = '';
