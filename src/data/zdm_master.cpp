@@ -79,7 +79,7 @@ void Tzdm_master::installRules() {
     ds->BeforePost = [](TdbOClientDataset& d) { zsub::StampAudit(&d); };
   }
 
-  TUserRules::Install(*cds_user);
+  TUserRules::Install(*cds_user, KvContext{client_connection, &MLglobal(), nullptr});
   TDocTypeRules::Install(*cds_doc, KvContext{client_connection, &MLglobal(), nullptr});
   TScheduleRules::Install(*cds_schheader, *cds_schdetail);
 }

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "CommonPgm/zsub_error.h"
+#include "admin/zusr_rules.h"
+#include "data/client/dbclient.h"
+#include "kvsession.h"
+
+namespace {
+
+TdbOClientDataset& OpenUsers(KvTestSession& s, const QString& filter) {
+  TdbOClientDataset& usr = *s.zdm().cds_user;
+  usr.Close();
+  usr.FunctionCode = "SQL";
+  usr.Filter = filter;
+  EXPECT_TRUE(usr.Open());
+  return usr;
+}
+
+// The message of the UserError `action` throws; empty when it throws none.
+QString Refusal(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const zsub::UserError& e) {
+    return e.text();
+  }
+  return {};
+}
+
+}  // namespace
+
+// The framework's user dataset: a new user gets the defaults, names an active
+// equivalent and is stamped.
+TEST(UserRules, NewUserStartsWithDefaultsAndIsStamped) {
+  KvTestSession s;
+  TdbOClientDataset& usr = OpenUsers(s, "1=2");
+  usr.Append();
+  EXPECT_EQ(usr.AsInteger("LEVELNO"), 0);
+  EXPECT_EQ(usr.AsInteger("FAILLOGINCOUNT"), 0);
+  EXPECT_EQ(usr.AsInteger("SUCCESSLOGINCOUNT"), 0);
+  for (const char* flag : {"LOADALLRECORDOVERRIDE", "AUTOCALCULATEOVERRIDE", "AUTODISPLAYOVERRIDE"})
+    EXPECT_EQ(usr.AsString(flag), "N") << flag;
+  EXPECT_EQ(usr.AsString("USERTYPENO"), "0");
+  EXPECT_EQ(usr.AsString("STATUS"), "O");
+  usr.SetFieldValue("USERID", "CLERK1");
+  usr.SetFieldValue("EQUALUSERID", "ADMIN");
+  usr.Post();
+  const QList<QVariantList> row =
+      s.rows("select STATUS, LEVELNO, EQUALUSERID, FIRSTSTAFF, LASTSTAFF, LASTUPDATE from ML_USR where USERID='CLERK1'");
+  ASSERT_EQ(row.size(), 1);
+  EXPECT_EQ(row[0][0].toString(), "O");
+  EXPECT_EQ(row[0][1].toInt(), 0);
+  EXPECT_EQ(row[0][2].toString(), "ADMIN");
+  EXPECT_EQ(row[0][3].toString(), "SUPERVISOR");
+  EXPECT_EQ(row[0][4].toString(), "SUPERVISOR");
+  EXPECT_TRUE(row[0][5].toDateTime().isValid());
+}
+
+// Every refusal leaves the table as it was.
+TEST(UserRules, RefusedSavesAndDeletes) {
+  KvTestSession s;
+  s.exec("insert into ML_USR (USERID, NAME, STATUS) values ('GONE', 'Left', 'X')");
+  s.exec("insert into ML_USR (USERID, NAME, STATUS) values ('CLERK', 'Clerk', 'O')");
+  const QString notFound = "Input Field: 'EqualUserID' value not found, try again!";
+  struct Case {
+    const char* what;
+    TUserRules::Kind kind;
+    const char* filter;  // the rows the dataset holds
+    std::function<void(TdbOClientDataset&)> action;
+    QString message;
+  };
+  const auto framework = TUserRules::Kind::Framework, application = TUserRules::Kind::Application;
+  const std::vector<Case> cases = {
+      {"new ID that exists", framework, "1=2",
+       [](TdbOClientDataset& u) {
+         u.Append();
+         u.SetFieldValue("USERID", "ADMIN");
+         u.Post();
+       },
+       "Input Field: 'UserID' value already exists, try again!"},
+      {"inactive equivalent", framework, "USERID='CLERK'",
+       [](TdbOClientDataset& u) {
+         u.Edit();
+         u.SetFieldValue("EQUALUSERID", "GONE");
+         u.Post();
+       },
+       notFound},
+      {"missing equivalent", framework, "1=2",
+       [](TdbOClientDataset& u) {
+         u.Append();
+         u.SetFieldValue("USERID", "NEW1");
+         u.SetFieldValue("EQUALUSERID", "NOBODY");
+         u.Post();
+       },
+       notFound},
+      {"renamed user", framework, "USERID='CLERK'",
+       [](TdbOClientDataset& u) {
+         u.Edit();
+         u.SetFieldValue("USERID", "CLERK2");
+         u.Post();
+       },
+       "Input Field: 'UserID' cannot be changed!"},
+      {"delete SUPERVISOR", framework, "USERID='SUPERVISOR'",
+       [](TdbOClientDataset& u) {
+         u.Delete();
+       },
+       "SUPERVISOR cannot be deleted!"},
+      {"application: delete SUPERVISOR", application, "USERID='SUPERVISOR'",
+       [](TdbOClientDataset& u) {
+         u.Delete();
+       },
+       "SUPERVISOR or ADMIN cannot be deleted!"},
+      {"application: delete ADMIN", application, "USERID='ADMIN'",
+       [](TdbOClientDataset& u) {
+         u.Delete();
+       },
+       "SUPERVISOR or ADMIN cannot be deleted!"},
+  };
+  const QString before = "select list(USERID || ':' || coalesce(EQUALUSERID, '-'), ',') from "
+                         "(select USERID, EQUALUSERID from ML_USR order by USERID)";
+  const QString table = s.scalar(before).toString();
+  for (const Case& c : cases) {
+    TdbOClientDataset& usr = OpenUsers(s, c.filter);
+    TUserRules::Install(usr, KvContext{s.zdm().client_connection, &s.global(), nullptr}, c.kind);
+    EXPECT_EQ(Refusal([&] { c.action(usr); }), c.message) << c.what;
+    EXPECT_EQ(s.scalar(before).toString(), table) << c.what;
+  }
+}
+
+// ADMIN is the framework dataset's to delete; the equivalent may be cleared.
+TEST(UserRules, FrameworkDeletesAdminAndAcceptsAnEmptyEquivalent) {
+  KvTestSession s;
+  s.exec("update ML_USR set EQUALUSERID = 'ADMIN' where USERID = 'SUPERVISOR'");
+  TdbOClientDataset& usr = OpenUsers(s, "USERID='SUPERVISOR'");
+  usr.Edit();
+  usr.SetFieldValue("EQUALUSERID", QString());
+  usr.Post();
+  OpenUsers(s, "USERID='ADMIN'").Delete();
+  EXPECT_EQ(s.scalar("select count(*) from ML_USR where USERID = 'ADMIN'").toInt(), 0);
+  EXPECT_EQ(s.scalar("select coalesce(EQUALUSERID, '') from ML_USR where USERID = 'SUPERVISOR'").toString(), "");
+}
