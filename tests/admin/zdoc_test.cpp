@@ -2,11 +2,33 @@
 
 #include <QDate>
 
+#include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
+#include "admin/zdocdtl_rules.h"
+#include "data/client/dbclient.h"
 #include "kvsession.h"
 
 namespace {
+
+QString ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const zsub::UserError& e) {
+    return e.text();
+  }
+  return QString();
+}
+
+TDtlHandOver DocHandOver(Tdostatus status, const QString& key = {}) {
+  TDtlHandOver h;
+  h.PgmID = "ZDOCMAS";
+  h.DocID = "ZDOCDTL";
+  h.Status = status;
+  h.KeyFieldName = "DOCID";
+  h.KeyValue = key;
+  return h;
+}
 
 // Document types for the number draws: TA numbers under XA and XB, TB
 // (same kind, no company prefix) shares XB, TC is the other kind on XB.
@@ -74,4 +96,94 @@ TEST(DocNumbers, PatternOutsideTheListGivesThePrefixesAlone) {
   } catch (const zsub::UserError& e) {
     EXPECT_EQ(e.text(), "Sequence No. Error, contact EDP!");
   }
+}
+
+// The window's example and the procedure build one shape: every pattern's
+// part against the database's, and a full draw on the ten-character case.
+TEST(DocNumbers, ExampleAgreesWithTheProcedure) {
+  KvTestSession s;
+  const QDate d(2008, 4, 13);
+  for (const QString& m : zdoc::SeqMethods() + QStringList{"zz999"}) {
+    for (int seq : {1, 123456}) {
+      const QString db = s.scalar(QStringLiteral("select OPART from SP_ZDOCNOPART('%1', '04/13/2008', %2)")
+                                      .arg(m)
+                                      .arg(seq))
+                             .toString();
+      EXPECT_EQ(zdoc::DocNumber(m, "K", false, "SI", false, d, seq), db) << m.toStdString() << " " << seq;
+    }
+  }
+  EXPECT_EQ(zdoc::DocNumber("yy/9999", "K", true, "SI", true, d, 1), "KSI08/0001");
+  EXPECT_EQ(zdoc::DocNumber("9999/yy", "K", false, "SI", true, d, 1), "SI0001/08");
+
+  s.exec("update SETUP set PREFIX = 'A'");
+  s.exec("insert into ML_DOC (DOCID, TYPEID, PREFIXID, SEQMETHOD, USECOPREFIX, USEPREFIX, DOCINCREMENT) "
+         "values ('EDGE', 'T', 'SI', 'yymm999', 'Y', 'Y', 1)");
+  const QString drawn = zsub::GetNewDocNo("EDGE", "SI", d);
+  EXPECT_EQ(drawn, "ASI0804001");
+  EXPECT_EQ(drawn, zdoc::DocNumber("yymm999", "A", true, "SI", true, d, 1));
+}
+
+TEST(DocControlRules, ExampleLengthAndDuplicatePairOnSave) {
+  KvTestSession s;
+  kvui::RecordingUi ui;
+  s.exec("update SETUP set PREFIX = 'A'");
+  const QString today = zdoc::DocNumber("yymm999", "A", true, "SI", true, QDate::currentDate(), 1);
+  ASSERT_EQ(today.size(), 10);
+  {
+    TDocDtlRules r(KvContext::Framework());
+    r.Prepare(DocHandOver(Tdostatus::doInsert));
+    EXPECT_EQ(r.Master()->AsString("TYPEID"), "A");  // new rows' defaults
+    EXPECT_EQ(r.Master()->AsString("SEQMETHOD"), "yymm999");
+    r.Master()->SetFieldValue("DOCID", "EDGE");
+    r.Master()->SetFieldValue("TYPEID", "T");
+    r.Master()->SetFieldValue("PREFIXID", "SO");  // SALE's pair
+    EXPECT_EQ(ErrorOf([&] { r.Save(); }), "Error: Duplicate Record!");
+    r.Master()->SetFieldValue("TYPEID", "A");  // the same prefix of the other kind is free
+    r.Master()->SetFieldValue("PREFIXID", "SI");
+    r.RefreshExample();
+    EXPECT_EQ(r.Master()->AsString("EXAMPLE"), today);
+    r.Master()->SetFieldValue("EXAMPLE", "stale");
+    r.Save();
+  }
+  EXPECT_EQ(s.scalar("select EXAMPLE from ML_DOC where DOCID = 'EDGE'").toString(), today);
+  EXPECT_EQ(s.scalar("select USECOPREFIX || USEPREFIX || SYSTEMGENERATE || CHECKPERIOD || DOCINCREMENT "
+                     "from ML_DOC where DOCID = 'EDGE'").toString(), "YYYY1");
+
+  // one more prefix character makes the number eleven long
+  s.exec("update SETUP set PREFIX = 'AB'");
+  {
+    TDocDtlRules r(KvContext::Framework());
+    r.Prepare(DocHandOver(Tdostatus::doEdit, "EDGE"));
+    EXPECT_EQ(r.MasterReadOnlyFields(), (QStringList{"DOCID", "TABLENAME"}));
+    r.Master()->SetFieldValue("DESCRIPTION", "changed");
+    EXPECT_EQ(ErrorOf([&] { r.Save(); }), "Error: Doc No. Length too long, Max=10!");
+  }
+  EXPECT_EQ(s.scalar("select coalesce(DESCRIPTION, '') || '/' || EXAMPLE from ML_DOC where DOCID = 'EDGE'").toString(),
+            "/" + today);
+}
+
+TEST(DocControlRules, PrefixSortDropsEmptyPairsAndPads) {
+  const QList<QPair<QString, QString>> in = {
+      {"ZZ", "last"}, {"", ""}, {"AA", "b"}, {"", "no prefix"}, {"AA", "a"}, {"BB", ""}};
+  const auto out = zdoc::SortedPrefixes(in);
+  ASSERT_EQ(out.size(), 30);
+  const QList<QPair<QString, QString>> head = {
+      {"", "no prefix"}, {"AA", "a"}, {"AA", "b"}, {"BB", ""}, {"ZZ", "last"}};
+  EXPECT_EQ(out.mid(0, 5), head);
+  for (int i = 5; i < 30; ++i) EXPECT_EQ(out[i], (QPair<QString, QString>{}));
+
+  KvTestSession s;
+  kvui::RecordingUi ui;
+  TDocDtlRules r(KvContext::Framework());
+  r.Prepare(DocHandOver(Tdostatus::doEdit, "VODTL"));  // JV, then BI, BO, TI, TO
+  EXPECT_TRUE(r.PrefixGroupEnabled());
+  r.SortPrefixes();
+  r.Save();
+  EXPECT_EQ(s.scalar("select PREFIXID || PREFIXID2 || PREFIXID3 || PREFIXID4 || PREFIXID5 || "
+                     "coalesce(PREFIXID6, '-') || DESCRIPTION from ML_DOC where DOCID = 'VODTL'").toString(),
+            "BIBOJVTITO-Bank In");
+
+  TDocDtlRules ar(KvContext::Framework());
+  ar.Prepare(DocHandOver(Tdostatus::doEdit, "ARDTL"));
+  EXPECT_FALSE(ar.PrefixGroupEnabled());
 }
