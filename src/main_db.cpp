@@ -5,9 +5,39 @@
 #include <cstdio>
 
 #include "data/server/kvdatabase.h"
+#include "data/server/kvlogin.h"
 #include "data/kvsecret.h"
 #include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
+
+namespace {
+
+// Exit codes of --unlock: 0 done, 6 no password given, 7 no such user,
+// 8 database failure.
+int Unlock(const KvDbConfig& cfg, const QString& user) {
+  const QString pw = qEnvironmentVariable("KELVORA_NEW_PASSWORD");
+  if (pw.trimmed().isEmpty()) {
+    std::fprintf(stderr, "kelvora-db: set the new password in KELVORA_NEW_PASSWORD (it must not be blank)\n");
+    return 6;
+  }
+  if (!cfg.isRemote() && !QFileInfo::exists(cfg.database)) {
+    std::fprintf(stderr, "kelvora-db: no database at %s\n", qPrintable(cfg.database));
+    return 8;
+  }
+  const KvAnswer a = KvLoginService(cfg).SetPassword(user, pw, QString(), true);
+  if (!a.ok()) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(a.message));
+    return 8;
+  }
+  if (a.extra.value(QStringLiteral("outcome")).toString() == QLatin1String("NOUSER")) {
+    std::fprintf(stderr, "kelvora-db: user %s does not exist\n", qPrintable(user));
+    return 7;
+  }
+  std::printf("User %s unlocked; its password was changed.\n", qPrintable(user));
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   kvprocess::FixTimeZone();
@@ -27,7 +57,11 @@ int main(int argc, char** argv) {
       "      (default KVAPP): every right the application needs except on the password hashes.\n"
       "      On a Firebird server (host:path) with KELVORA_APP_DB_PASSWORD set, that user is\n"
       "      created, or given that password, as the owner; the owner must then be the\n"
-      "      server's administrator. The database file is made readable by its owner only."));
+      "      server's administrator. The database file is made readable by its owner only.\n"
+      "\n"
+      "--unlock USER frees a locked user of an existing database instead: its failed-login\n"
+      "counter goes back to 0 and its password becomes KELVORA_NEW_PASSWORD (the password is\n"
+      "never taken from the command line)."));
   p.addHelpOption();
   p.addVersionOption();
   QCommandLineOption dbOpt({QStringLiteral("d"), QStringLiteral("database")},
@@ -44,12 +78,16 @@ int main(int argc, char** argv) {
   QCommandLineOption overwriteOpt(QStringLiteral("overwrite"), QStringLiteral("Replace an existing database file"));
   QCommandLineOption ifMissingOpt(QStringLiteral("if-missing"),
                                   QStringLiteral("Do nothing (and succeed) when the database file exists"));
-  p.addOptions({dbOpt, scriptsOpt, secretOpt, pwOpt, overwriteOpt, ifMissingOpt});
+  QCommandLineOption unlockOpt(QStringLiteral("unlock"),
+                               QStringLiteral("Free a locked user and set its password from KELVORA_NEW_PASSWORD"),
+                               QStringLiteral("user"));
+  p.addOptions({dbOpt, scriptsOpt, secretOpt, pwOpt, overwriteOpt, ifMissingOpt, unlockOpt});
   p.process(app);
 
   const QString database = p.isSet(dbOpt) ? p.value(dbOpt) : kvpaths::DatabaseFile();
   KvDbConfig cfg = KvDbConfig::FromEnvironment(database);
   if (!cfg.isRemote()) cfg.database = QFileInfo(database).absoluteFilePath();
+  if (p.isSet(unlockOpt)) return Unlock(cfg, p.value(unlockOpt).trimmed().toUpper());
   if (!cfg.isRemote() && QFileInfo::exists(cfg.database) && p.isSet(ifMissingOpt)) return 0;
 
   kvdb::InitOptions opt;

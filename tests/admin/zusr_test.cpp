@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+#include <QProcess>
+
 #include "CommonPgm/zsub_error.h"
 #include "admin/zusr_rules.h"
 #include "data/client/dbclient.h"
+#include "data/server/zserver.h"
 #include "kvsession.h"
 
 namespace {
@@ -137,4 +141,85 @@ TEST(UserRules, FrameworkDeletesAdminAndAcceptsAnEmptyEquivalent) {
   OpenUsers(s, "USERID='ADMIN'").Delete();
   EXPECT_EQ(s.scalar("select count(*) from ML_USR where USERID = 'ADMIN'").toInt(), 0);
   EXPECT_EQ(s.scalar("select coalesce(EQUALUSERID, '') from ML_USR where USERID = 'SUPERVISOR'").toString(), "");
+}
+
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  QString out;  // stdout and stderr together
+};
+
+// Runs the built kelvora-db on the database; `password` null leaves
+// KELVORA_NEW_PASSWORD unset.
+CliRun RunDbTool(const KvTestDb& db, const QStringList& args, const char* password) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("KELVORA_NEW_PASSWORD");
+  if (password) env.insert("KELVORA_NEW_PASSWORD", QString::fromUtf8(password));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(qEnvironmentVariable("KV_BUILD_DIR") + "/kelvora-db", QStringList{"-d", db.databaseFile()} + args);
+  if (!p.waitForFinished(60000)) return {};
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// The login outcome of `user` with `password` on a server over the database.
+QString LoginOutcome(KvTestDb& db, const QString& user, const QString& password) {
+  KvServerOptions opt;
+  opt.db = db.config();
+  opt.port = 0;
+  opt.secret = db.secret();
+  Tfrm_server server;
+  Tfrm_server::StartError why;
+  QString err;
+  if (!server.Start(opt, &why, &err)) return "server: " + err;
+  KvWireClient client;
+  client.setEndpoint("127.0.0.1", server.Port(), db.secret());
+  return client.request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
+      .value("outcome")
+      .toString();
+}
+
+}  // namespace
+
+// A user locked by failed logins is freed from the command line and logs in
+// with the new password; the password is never echoed.
+TEST(UnlockCommand, FreesALockedUserWithTheNewPassword) {
+  if (qEnvironmentVariable("KV_BUILD_DIR").isEmpty()) GTEST_SKIP() << "KV_BUILD_DIR names the build";
+  KvTestDb db;
+  db.ownerExec("update SETUP set USERLOGINMAXTRY = 3");
+  db.ownerExec("update ML_USR set FAILLOGINCOUNT = 3 where USERID = 'ADMIN'");
+  ASSERT_EQ(LoginOutcome(db, "ADMIN", "SUPERVISOR"), "LOCKED");
+
+  const CliRun run = RunDbTool(db, {"--unlock", "admin"}, "  Sesame9 ");
+  EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+  EXPECT_FALSE(run.out.contains("Sesame9", Qt::CaseInsensitive)) << run.out.toStdString();
+  EXPECT_EQ(LoginOutcome(db, "ADMIN", "SUPERVISOR"), "BADPASSWORD");
+  EXPECT_EQ(LoginOutcome(db, "ADMIN", "SESAME9"), "OK");
+}
+
+TEST(UnlockCommand, RefusesAMissingUserOrPasswordAndChangesNothing) {
+  if (qEnvironmentVariable("KV_BUILD_DIR").isEmpty()) GTEST_SKIP() << "KV_BUILD_DIR names the build";
+  KvTestDb db;
+  db.ownerExec("update SETUP set USERLOGINMAXTRY = 2");
+  db.ownerExec("update ML_USR set FAILLOGINCOUNT = 2 where USERID = 'SUPERVISOR'");
+  struct Case {
+    const char* user;
+    const char* password;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"SUPERVISOR", nullptr, 6, "KELVORA_NEW_PASSWORD"},
+      {"SUPERVISOR", "   ", 6, "KELVORA_NEW_PASSWORD"},
+      {"NOBODY", "Secret1", 7, "NOBODY does not exist"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunDbTool(db, {"--unlock", c.user}, c.password);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.user << ": " << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(c.says)) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("Secret1")) << run.out.toStdString();
+  }
+  // Still locked: the counter is untouched.
+  EXPECT_EQ(LoginOutcome(db, "SUPERVISOR", "SUPERVISOR"), "LOCKED");
 }

@@ -182,3 +182,48 @@ KvAnswer KvLoginService::ChangePassword(const QString& userId, const QString& ol
     return dbFail(err);
   return outcome(QStringLiteral("OK"));
 }
+
+namespace {
+// New or edit right of the user program, or level 99.
+bool maySetPasswords(Attachment& att, const QString& byUser, QString* error) {
+  QSqlQuery q(att.db());
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("select OFUNCTIONAUTH, OSUPER from SP_ZUSERRIGHTS(?, 'ZUSRMAS')"));
+  q.addBindValue(byUser.left(30));
+  if (!q.exec()) {
+    *error = q.lastError().databaseText();
+    return false;
+  }
+  if (!q.next()) return false;
+  const QString rights = q.value(0).toString();
+  return q.value(1).toString() == QLatin1String("Y") || rights.mid(1, 1) == QLatin1String("Y") ||
+         rights.mid(2, 1) == QLatin1String("Y");
+}
+}  // namespace
+
+KvAnswer KvLoginService::SetPassword(const QString& userId, const QString& newPassword, const QString& byUser,
+                                     bool unlock) {
+  if (newPassword.trimmed().isEmpty()) return outcome(QStringLiteral("EMPTY"));
+  Attachment att(owner_);
+  if (!att.isOpen()) return dbFail(att.error());
+  QString err;
+  if (!byUser.isEmpty()) {
+    const bool allowed = maySetPasswords(att, byUser, &err);
+    if (!err.isEmpty()) return dbFail(err);
+    if (!allowed) return outcome(QStringLiteral("DENIED"));
+  }
+  UserState st;
+  if (!readState(att, userId, &st, &err)) return dbFail(err);
+  if (!st.exists) return outcome(QStringLiteral("NOUSER"));
+  const QString hash = zsub::HashPassword(newPassword);
+  if (!att.db().transaction()) return dbFail(att.db().lastError().text());
+  const bool done =
+      att.exec(QStringLiteral("execute procedure SP_ZSETPASSWORD(?, ?)"), {userId, hash}, &err) &&
+      (!unlock || att.exec(QStringLiteral("update ML_USR set FAILLOGINCOUNT = 0 where USERID = ?"), {userId}, &err));
+  if (!done || !att.db().commit()) {
+    if (err.isEmpty()) err = att.db().lastError().text();
+    att.db().rollback();
+    return dbFail(err);
+  }
+  return outcome(QStringLiteral("OK"));
+}

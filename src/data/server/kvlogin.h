@@ -32,6 +32,12 @@ class KvLoginService {
   // counted as a failed login, as Login's BADPASSWORD), "OK" (new hash stored).
   // No row in any case.
   KvAnswer ChangePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
+  // Sets a user's password without the old one. `byUser` is the session user
+  // who asks: it needs the new or edit right of the user program ZUSRMAS;
+  // empty means the installation's administrator (kelvora-db). `unlock` also
+  // clears the failed-login counter, in the same transaction. Outcomes, in
+  // this order: "EMPTY" (blank password), "DENIED", "NOUSER", "OK".
+  KvAnswer SetPassword(const QString& userId, const QString& newPassword, const QString& byUser, bool unlock);
 
  private:
   KvDbConfig owner_;
