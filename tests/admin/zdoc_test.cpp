@@ -5,6 +5,7 @@
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
+#include "admin/zdocdtl2_rules.h"
 #include "admin/zdocdtl_rules.h"
 #include "data/client/dbclient.h"
 #include "kvsession.h"
@@ -186,4 +187,67 @@ TEST(DocControlRules, PrefixSortDropsEmptyPairsAndPads) {
   TDocDtlRules ar(KvContext::Framework());
   ar.Prepare(DocHandOver(Tdostatus::doEdit, "ARDTL"));
   EXPECT_FALSE(ar.PrefixGroupEnabled());
+}
+
+TEST(DocSequenceSummary, CountingStatement) {
+  TDocSeqSummaryRules::DocType d;
+  d.docId = "ZSYSLOG";
+  d.table = "ML_SYSLOG";
+  d.numName = "KEYNO";
+  d.dateName = "ISSUEDATE";
+  d.seqMethod = "yymm999";
+  EXPECT_EQ(TDocSeqSummaryRules::CountSql(d, "SI", 2026, 4),
+            "select count(1) reccount from ML_SYSLOG where 1=1 and substr(KEYNO,1,2)='SI'"
+            " and extract(year from ISSUEDATE)=2026 and extract(month from ISSUEDATE)=4");
+  EXPECT_EQ(TDocSeqSummaryRules::CountSql(d, "Z", 2026, 4),
+            "select count(1) reccount from ML_SYSLOG where 1=1 and substr(KEYNO,1,1)='Z'"
+            " and substr(KEYNO,2,2) in ('0','1','2','3','4','5','6','7','8','9')"
+            " and extract(year from ISSUEDATE)=2026 and extract(month from ISSUEDATE)=4");
+  d.seqMethod = "yy9999";  // no month in the pattern
+  d.numName.clear();
+  EXPECT_EQ(TDocSeqSummaryRules::CountSql(d, "SI", 2026, 0),
+            "select count(1) reccount from ML_SYSLOG where 1=1 and extract(year from ISSUEDATE)=2026");
+  EXPECT_EQ(TDocSeqSummaryRules::SeqSql(2026, "O'K"), "select monthno,num from ml_seq  where yearno=2026 and prefixid='O''K'");
+
+  // names from ML_DOC never reshape the statement
+  for (const char* bad : {"ML_SYSLOG where 1=0 --", "", "x;y"}) {
+    TDocSeqSummaryRules::DocType b = d;
+    b.table = bad;
+    EXPECT_THROW(TDocSeqSummaryRules::CountSql(b, "SI", 2026, 1), zsub::UserError) << bad;
+  }
+  TDocSeqSummaryRules::DocType b = d;
+  b.dateName = "ISSUEDATE) or (1=1";
+  EXPECT_THROW(TDocSeqSummaryRules::CountSql(b, "SI", 2026, 1), zsub::UserError);
+}
+
+TEST(DocSequenceSummary, LastNumbersAgainstStoredDocuments) {
+  KvTestSession s;
+  kvui::RecordingUi ui;
+  for (const char* row : {"'Z2612001', '2026-12-05'", "'Z2612002', '2026-12-06'", "'ZA2612001', '2026-12-07'",
+                          "'Z2611001', '2026-11-03'", "'Z2512001', '2025-12-03'"})
+    s.exec(QStringLiteral("insert into ML_SYSLOG (KEYNO, ISSUEDATE) values (%1)").arg(row));
+  s.exec("insert into ML_SEQ (KEYNO, TYPEID, PREFIXID, YEARNO, MONTHNO, NUM) values ('S1', 'A', 'Z', 2026, 12, 3)");
+  s.exec("insert into ML_SEQ (KEYNO, TYPEID, PREFIXID, YEARNO, MONTHNO, NUM) values ('S2', 'A', 'Z', 2026, 11, 1)");
+  s.exec("insert into ML_SEQ (KEYNO, TYPEID, PREFIXID, YEARNO, MONTHNO, NUM) values ('S3', 'A', 'ZA', 2026, 12, 1)");
+
+  TDocSeqSummaryRules r(KvContext::Framework());
+  const auto doc = r.Load("ZSYSLOG");
+  ASSERT_EQ(doc.docId, "ZSYSLOG");
+  EXPECT_EQ(doc.prefixes.size(), 30);
+  EXPECT_EQ(doc.prefixes.value(0), "Z");
+
+  // one-character prefix: "ZA..." has a letter second and is not counted
+  auto sum = r.Summarize(doc, 2026, "Z");
+  QStringList lines;
+  for (const auto& l : sum.lines) lines << l.Text();
+  EXPECT_EQ(lines, (QStringList{"Z;11;1;1;OK", "Z;12;3;2;Warning"}));
+  EXPECT_EQ(sum.totalUsed, 4);
+  EXPECT_EQ(sum.totalCount, 3);
+
+  sum = r.Summarize(doc, 2026, "ZA");
+  ASSERT_EQ(sum.lines.size(), 1);
+  EXPECT_EQ(sum.lines[0].Text(), "ZA;12;1;1;OK");
+
+  EXPECT_TRUE(r.Summarize(doc, 2024, "Z").lines.isEmpty());
+  EXPECT_TRUE(r.Load("NOSUCHDOC").docId.isEmpty());
 }
