@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QProcess>
 
+#include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
+#include "admin/frm_zusrdtl.h"
 #include "admin/zusr_rules.h"
 #include "data/client/dbclient.h"
 #include "data/server/zserver.h"
+#include "forms/frm_zdtl.h"
 #include "kvsession.h"
 
 namespace {
@@ -190,12 +202,12 @@ TEST(UnlockCommand, FreesALockedUserWithTheNewPassword) {
   KvTestDb db;
   db.ownerExec("update SETUP set USERLOGINMAXTRY = 3");
   db.ownerExec("update ML_USR set FAILLOGINCOUNT = 3 where USERID = 'ADMIN'");
-  ASSERT_EQ(LoginOutcome(db, "ADMIN", "SUPERVISOR"), "LOCKED");
+  ASSERT_EQ(LoginOutcome(db, "ADMIN", "ADMIN"), "LOCKED");
 
   const CliRun run = RunDbTool(db, {"--unlock", "admin"}, "  Sesame9 ");
   EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
   EXPECT_FALSE(run.out.contains("Sesame9", Qt::CaseInsensitive)) << run.out.toStdString();
-  EXPECT_EQ(LoginOutcome(db, "ADMIN", "SUPERVISOR"), "BADPASSWORD");
+  EXPECT_EQ(LoginOutcome(db, "ADMIN", "ADMIN"), "BADPASSWORD");
   EXPECT_EQ(LoginOutcome(db, "ADMIN", "SESAME9"), "OK");
 }
 
@@ -222,4 +234,147 @@ TEST(UnlockCommand, RefusesAMissingUserOrPasswordAndChangesNothing) {
   }
   // Still locked: the counter is untouched.
   EXPECT_EQ(LoginOutcome(db, "SUPERVISOR", "SUPERVISOR"), "LOCKED");
+}
+
+// ---- the entry window ----
+
+namespace {
+
+struct Ui : kvui::RecordingUi {
+  Ui() {
+    onMessage = [this](const QString& text, int kind) {
+      if (kind == 2) asked << text;
+      else shown << text;
+      return int(QMessageBox::Yes);
+    };
+  }
+  QStringList asked, shown;
+};
+
+TDtlHandOver UserHandOver(Tdostatus status, const QVariant& key = {}) {
+  TDtlHandOver h;
+  h.PgmID = "ZUSRMAS";
+  h.DocID = "ZUSRDTL";
+  h.Status = status;
+  h.KeyFieldName = "USERID";
+  h.KeyValue = key;
+  h.Caption = "User Maintenance ";
+  return h;
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+  }
+}
+
+int RunHost(Tfrm_zdtl& host, const std::function<void()>& steps) {
+  QTimer::singleShot(0, &host, [&host, steps] {
+    QApplication::setActiveWindow(&host);
+    steps();
+  });
+  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
+  return host.Execute();
+}
+
+// The login outcome through the test session's server.
+QString LoginThrough(KvTestSession& s, const QString& user, const QString& password) {
+  KvWireClient client;
+  client.setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  return client.request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
+      .value("outcome")
+      .toString();
+}
+
+}  // namespace
+
+// A new user typed in: the defaults are kept, the password box goes through
+// the server's hashing and the user can log in with it.
+TEST(UserEntryWindow, NewUserWithPasswordLogsIn) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(UserHandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zusrdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->cbo_usertypeno->currentText(), "0");
+  EXPECT_FALSE(w->chk_status->isChecked());
+  EXPECT_TRUE(w->chk_autodisplay->isHidden());
+  EXPECT_EQ(w->edt_password->echoMode(), QLineEdit::Password);
+  const int result = RunHost(host, [&] {
+    Type(w->edt_userid, "clerk9");
+    Type(w->edt_name, "Clerk Nine");
+    Type(w->edt_levelno, "90");
+    Type(w->edt_password, "open7");
+    EXPECT_EQ(w->edt_password->text(), "OPEN7");
+    host.btn_ok->click();
+  });
+  EXPECT_EQ(result, 1) << ui.shown.join("|").toStdString();
+  const QList<QVariantList> row = s.rows(
+      "select NAME, LEVELNO, STATUS, FAILLOGINCOUNT, LOADALLRECORDOVERRIDE, USERPASSWORD from ML_USR where USERID='CLERK9'");
+  ASSERT_EQ(row.size(), 1);
+  EXPECT_EQ(row[0][0].toString(), "Clerk Nine");
+  EXPECT_EQ(row[0][1].toInt(), 90);
+  EXPECT_EQ(row[0][2].toString(), "O");
+  EXPECT_EQ(row[0][3].toInt(), 0);
+  EXPECT_EQ(row[0][4].toString(), "N");
+  EXPECT_TRUE(row[0][5].isNull());  // the hash never sits in the visible row
+  EXPECT_EQ(LoginThrough(s, "CLERK9", "open7"), "OK");
+}
+
+// Editing: the ID stays, an inactive equivalent is refused with the window
+// open, the fail counter set to 0 unlocks, and a blank password box keeps the
+// password.
+TEST(UserEntryWindow, EditUnlocksAndKeepsTheBlankPassword) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("update SETUP set USERLOGINMAXTRY = 3");
+  s.exec("update ML_USR set FAILLOGINCOUNT = 3 where USERID = 'ADMIN'");
+  s.exec("insert into ML_USR (USERID, NAME, STATUS) values ('GONE', 'Left', 'X')");
+  ASSERT_EQ(LoginThrough(s, "ADMIN", "ADMIN"), "LOCKED");
+  Tfrm_zdtl host;
+  host.Prepare(UserHandOver(Tdostatus::doEdit, "ADMIN"));
+  auto* w = qobject_cast<Tfrm_zusrdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->edt_userid->isReadOnly() || !w->edt_userid->isEnabled());
+  EXPECT_EQ(w->spn_faillogincount->value(), 3);
+  bool openAfterRefusal = false;
+  const int result = RunHost(host, [&] {
+    Type(w->edt_equaluserid, "gone");
+    host.btn_ok->click();
+    openAfterRefusal = host.isVisible();
+    w->edt_equaluserid->selectAll();
+    Type(w->edt_equaluserid, "SUPERVISOR");
+    w->spn_faillogincount->setValue(0);
+    host.btn_ok->click();
+  });
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ui.shown, QStringList{"Input Field: 'EqualUserID' value not found, try again!"});
+  EXPECT_EQ(s.scalar("select EQUALUSERID from ML_USR where USERID='ADMIN'").toString(), "SUPERVISOR");
+  EXPECT_EQ(LoginThrough(s, "ADMIN", "ADMIN"), "OK");
+}
+
+// Setting a password without the old one is for those who may maintain users.
+TEST(UserEntryWindow, OnlyUserMaintainersSetPasswords) {
+  KvTestSession s;
+  s.exec("insert into ML_USR (USERID, NAME, STATUS, LEVELNO) values ('CLERK', 'Clerk', 'O', 0)");
+  KvWireClient admin, clerk;
+  for (KvWireClient* c : {&admin, &clerk})
+    c->setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  ASSERT_FALSE(LoginAs(admin, "SUPERVISOR", "SUPERVISOR").isEmpty());
+  // The clerk logs in with a password the maintainer gave.
+  auto set = [](KvWireClient& c, const QString& user, const QString& pw) {
+    return c.request(QJsonObject{{"function", "SetPassword"}, {"user", user}, {"newPassword", pw}})
+        .value("outcome")
+        .toString();
+  };
+  EXPECT_EQ(set(admin, "CLERK", "  "), "EMPTY");
+  EXPECT_EQ(set(admin, "NOBODY", "x1"), "NOUSER");
+  EXPECT_EQ(set(admin, "CLERK", "x1"), "OK");
+  ASSERT_FALSE(LoginAs(clerk, "CLERK", "X1").isEmpty());
+  EXPECT_EQ(set(clerk, "SUPERVISOR", "taken"), "DENIED");
+  EXPECT_EQ(LoginThrough(s, "SUPERVISOR", "SUPERVISOR"), "OK");
 }

@@ -51,6 +51,13 @@ QString RequestChangePassword(TdbOClientConnection* connection, const QString& u
   return a.value(QLatin1String("outcome")).toString();
 }
 
+QString RequestSetPassword(TdbOClientConnection* connection, const QString& user, const QString& newPassword) {
+  const QJsonObject a = Call(connection, QJsonObject{{QStringLiteral("function"), QStringLiteral("SetPassword")},
+                                                     {QStringLiteral("user"), user},
+                                                     {QStringLiteral("newPassword"), newPassword}});
+  return a.value(QLatin1String("outcome")).toString();
+}
+
 void RequestExecStatements(TdbOClientConnection* connection, const QStringList& statements) {
   QJsonArray list;
   for (const QString& sql : statements) list << sql;

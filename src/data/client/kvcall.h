@@ -27,6 +27,11 @@ KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user,
 QString RequestChangePassword(TdbOClientConnection* connection, const QString& user, const QString& oldPassword,
                               const QString& newPassword);
 
+// Sets another user's password without the old one (user maintenance; the
+// session's user needs the right to maintain users): "OK", "NOUSER",
+// "DENIED" or "EMPTY".
+QString RequestSetPassword(TdbOClientConnection* connection, const QString& user, const QString& newPassword);
+
 // Runs the statements in one transaction ("ExecCacheSQL"): all are kept or,
 // when one fails, none. A failure is reported (HandleRequestError) and throws.
 void RequestExecStatements(TdbOClientConnection* connection, const QStringList& statements);

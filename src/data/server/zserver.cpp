@@ -580,6 +580,15 @@ class KvConnection : public QObject {
     return login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword")).toJson();
   }
 
+  // A password set by user maintenance: the session's user must hold the
+  // right to maintain users (checked by the login service).
+  QByteArray onSetPassword(const QJsonObject& r) {
+    if (!has(r, "user")) return missing("user");
+    QByteArray f;
+    if (!engine(&f)) return f;
+    return login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false).toJson();
+  }
+
   QByteArray onLogout(const QJsonObject&) {
     if (!session_.isEmpty()) core_->sessions.End(session_);
     session_.clear();
@@ -623,6 +632,7 @@ const QHash<QString, KvConnection::Route>& KvConnection::routes() {
       {QStringLiteral("GETDBTABLES"), {&KvConnection::onDbTables, true}},
       {QStringLiteral("RPC"), {&KvConnection::onRpc, true}},
       {QStringLiteral("CHANGEPASSWORD"), {&KvConnection::onChangePassword, true}},
+      {QStringLiteral("SETPASSWORD"), {&KvConnection::onSetPassword, true}},
       {QStringLiteral("REQUESTSTATUS"), {&KvConnection::onRequestStatus, true}},
   };
   return table;
