@@ -19,6 +19,9 @@
 #include "data/client/dbclient.h"
 #include "data/server/zserver.h"
 #include "forms/frm_zdtl.h"
+#include "forms/frm_zlst.h"
+#include "forms/zlstcomp.h"
+#include "shell/zlauncher.h"
 #include "kvsession.h"
 
 namespace {
@@ -377,4 +380,25 @@ TEST(UserEntryWindow, OnlyUserMaintainersSetPasswords) {
   ASSERT_FALSE(LoginAs(clerk, "CLERK", "X1").isEmpty());
   EXPECT_EQ(set(clerk, "SUPERVISOR", "taken"), "DENIED");
   EXPECT_EQ(LoginThrough(s, "SUPERVISOR", "SUPERVISOR"), "OK");
+}
+
+// From the menu: the user list shows the users and offers the User List report,
+// with New allowed.
+TEST(UserList, OpensFromTheLauncherWithTheReport) {
+  KvTestSession s;
+  Ui ui;
+  bool opened = false;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    opened = true;
+    Tfrm_zlst w(comp);
+    TdbOClientDataset* m = comp->MasterData->DataSet;
+    EXPECT_EQ(m->RecordCount(), 2);
+    EXPECT_TRUE(w.btn_report->isEnabled());
+    EXPECT_TRUE(w.btn_new->isEnabled());
+    return 0;
+  });
+  LaunchProgram("ZUSRMAS");
+  SetOpenListHook(previous);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
 }
