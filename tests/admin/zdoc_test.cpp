@@ -1,13 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QDate>
 
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
+#include "admin/frm_zdocdtl.h"
+#include "admin/frm_zdocdtl2.h"
+#include "admin/frm_zseqdtl.h"
 #include "admin/zdocdtl2_rules.h"
 #include "admin/zdocdtl_rules.h"
+#include "admin/zseqdtl_rules.h"
 #include "data/client/dbclient.h"
+#include "forms/frm_zdtl.h"
+#include "forms/frm_zlst.h"
+#include "forms/zlstcomp.h"
+#include "shell/zlauncher.h"
 #include "kvsession.h"
 
 namespace {
@@ -46,6 +66,33 @@ void AddDrawTypes(KvTestSession& s) {
   s.exec("insert into ML_DOC (DOCID, TYPEID, PREFIXID, SEQMETHOD, USECOPREFIX, USEPREFIX, DOCINCREMENT) "
          "values ('TBAD', 'T', 'XZ', 'zz999', 'Y', 'Y', 1)");
 }
+
+// Runs `steps` once the host's modal loop is running, then Execute's result.
+int ExecuteWith(Tfrm_zdtl& host, const std::function<void()>& steps) {
+  QTimer::singleShot(0, &host, [&host, steps] {
+    QApplication::setActiveWindow(&host);
+    steps();
+  });
+  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
+  return host.Execute();
+}
+
+void CtrlEnter(QWidget* target) {
+  target->setFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+  QApplication::sendEvent(target, &press);
+}
+
+// Answers every question with Yes.
+struct YesUi : kvui::RecordingUi {
+  YesUi() {
+    onMessage = [this](const QString& text, int kind) {
+      if (kind != 2) shown << text;
+      return int(QMessageBox::Yes);
+    };
+  }
+  QStringList shown;
+};
 
 }  // namespace
 
@@ -250,4 +297,172 @@ TEST(DocSequenceSummary, LastNumbersAgainstStoredDocuments) {
 
   EXPECT_TRUE(r.Summarize(doc, 2024, "Z").lines.isEmpty());
   EXPECT_TRUE(r.Load("NOSUCHDOC").docId.isEmpty());
+}
+
+TEST(SequenceControlRules, NewRowGetsAKeyAndOnlyTheNumberChangesLater) {
+  KvTestSession s;
+  kvui::RecordingUi ui;
+  TDtlHandOver h;
+  h.PgmID = "ZSEQMAS";
+  h.DocID = "ZSEQDTL";
+  h.KeyFieldName = "KEYNO";
+  {
+    TSeqDtlRules r(KvContext::Framework());
+    h.Status = Tdostatus::doInsert;
+    r.Prepare(h);
+    EXPECT_EQ(r.MasterReadOnlyFields(), QStringList{"KEYNO"});
+    r.Master()->SetFieldValue("TYPEID", "T");
+    r.Master()->SetFieldValue("PREFIXID", "SO");
+    r.Master()->SetFieldValue("YEARNO", 2026);
+    r.Master()->SetFieldValue("MONTHNO", 12);
+    r.Master()->SetFieldValue("NUM", 41);
+    r.Save();
+  }
+  const QString key = s.scalar("select KEYNO from ML_SEQ where PREFIXID = 'SO' and YEARNO = 2026").toString();
+  EXPECT_EQ(key.size(), 15);
+  // the procedure goes on from the number set here
+  EXPECT_EQ(zsub::GetNewDocNo("SALE", "SO", QDate(2026, 12, 1)), "SO2612042");
+  {
+    TSeqDtlRules r(KvContext::Framework());
+    h.Status = Tdostatus::doEdit;
+    h.KeyValue = key;
+    r.Prepare(h);
+    EXPECT_EQ(r.MasterReadOnlyFields(), (QStringList{"KEYNO", "TYPEID", "PREFIXID", "YEARNO", "MONTHNO"}));
+    r.Master()->SetFieldValue("NUM", 7);
+    r.Save();
+  }
+  EXPECT_EQ(s.scalar("select KEYNO || ':' || NUM from ML_SEQ where PREFIXID = 'SO' and YEARNO = 2026").toString(),
+            key + ":7");
+}
+
+TEST(DocControlWindow, SortExampleAndSaveThroughTheHost) {
+  KvTestSession s;
+  YesUi ui;
+  Tfrm_zdtl host;
+  TDtlHandOver h = DocHandOver(Tdostatus::doEdit, "VODTL");
+  h.Caption = "Document Control - Edit";
+  host.Prepare(h);
+  auto* w = qobject_cast<Tfrm_zdocdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), TDocDtlRules::Texts().Get("caption", SessionLanguage()));
+  EXPECT_EQ(w->edt_docid->text(), "VODTL");
+  EXPECT_FALSE(w->edt_docid->isEnabled() && !w->edt_docid->isReadOnly());
+  EXPECT_EQ(w->cbo_seqmethod->currentText(), "yymm999");
+  EXPECT_TRUE(w->grp_prefix->isEnabled());
+  EXPECT_EQ(w->lbl_sort->toolTip(), "Click to sort Document Prefix (Ascending)");
+
+  const int result = ExecuteWith(host, [&] {
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w->lbl_sort, &click);
+    EXPECT_EQ(w->edt_prefix[0]->text(), "BI");
+    EXPECT_EQ(w->edt_prefix[2]->text(), "JV");
+    EXPECT_EQ(w->edt_description[2]->text(), "Journal Voucher");
+    w->cbo_seqmethod->setCurrentText("yy/9999");
+    emit w->cbo_seqmethod->activated(w->cbo_seqmethod->currentIndex());
+    w->btn_example->click();
+    EXPECT_EQ(w->lbl_example_value->text(), zdoc::DocNumber("yy/9999", "", true, "BI", true, QDate::currentDate(), 1));
+    CtrlEnter(w->edt_numname);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
+  EXPECT_EQ(s.scalar("select PREFIXID || '/' || SEQMETHOD || '/' || EXAMPLE from ML_DOC where DOCID = 'VODTL'")
+                .toString(),
+            "BI/yy/9999/" + zdoc::DocNumber("yy/9999", "", true, "BI", true, QDate::currentDate(), 1));
+
+  Tfrm_zdtl ar;
+  ar.Prepare(DocHandOver(Tdostatus::doEdit, "APDTL"));
+  auto* aw = qobject_cast<Tfrm_zdocdtl*>(ar.EntryWindow());
+  ASSERT_NE(aw, nullptr);
+  EXPECT_FALSE(aw->grp_prefix->isEnabled());
+}
+
+TEST(DocSequenceSummaryWindow, ChoosingAPrefixListsTheMonths) {
+  KvTestSession s;
+  YesUi ui;
+  s.exec("insert into ML_SYSLOG (KEYNO, ISSUEDATE) values ('Z" + QDate::currentDate().toString("yyMM") + "001', '" +
+         QDate::currentDate().toString(Qt::ISODate) + "')");
+  s.exec(QStringLiteral("insert into ML_SEQ (KEYNO, TYPEID, PREFIXID, YEARNO, MONTHNO, NUM) values ('S1', 'A', 'Z', %1, %2, 2)")
+             .arg(QDate::currentDate().year())
+             .arg(QDate::currentDate().month()));
+  {
+    QPointer<Tfrm_zdocdtl2> w = new Tfrm_zdocdtl2;
+    w->SetupForm();
+    EXPECT_EQ(w->ShowRequested, "N");  // no document type: nothing happens
+    delete w.data();
+  }
+  QPointer<Tfrm_zdocdtl2> w = new Tfrm_zdocdtl2;
+  w->ProcessKey = "ZSYSLOG";
+  w->SetupForm();
+  EXPECT_EQ(w->ShowRequested, "Y");
+  EXPECT_EQ(w->edt_docid->text(), "ZSYSLOG");
+  EXPECT_EQ(w->edt_seqmethod->text(), "yymm999");
+  EXPECT_EQ(w->cbo_year->currentText(), QString::number(QDate::currentDate().year()));
+  EXPECT_EQ(w->cbo_prefix->count(), 30);
+  w->cbo_prefix->setCurrentIndex(0);
+  ASSERT_EQ(w->lst_result->count(), 1);
+  EXPECT_EQ(w->lst_result->item(0)->text(), QStringLiteral("Z;%1;2;1;Warning").arg(QDate::currentDate().month()));
+  EXPECT_EQ(w->edt_used->text(), "2");
+  EXPECT_EQ(w->edt_count->text(), "1");
+  EXPECT_EQ(w->StatusText(0), "Process is completed.");
+  w->cbo_year->setCurrentText(QString::number(QDate::currentDate().year() - 1));
+  EXPECT_EQ(w->lst_result->count(), 0);
+  EXPECT_EQ(w->edt_used->text(), "0");
+  delete w.data();
+}
+
+TEST(SequenceControlWindow, NewRowTypedAndSaved) {
+  KvTestSession s;
+  YesUi ui;
+  TDtlHandOver h;
+  h.PgmID = "ZSEQMAS";
+  h.DocID = "ZSEQDTL";
+  h.KeyFieldName = "KEYNO";
+  h.Status = Tdostatus::doInsert;
+  Tfrm_zdtl host;
+  host.Prepare(h);
+  auto* w = qobject_cast<Tfrm_zseqdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  QWidget* focused = nullptr;
+  const int result = ExecuteWith(host, [&] {
+    QApplication::processEvents();  // the host's activation step
+    focused = QApplication::focusWidget();
+    for (auto [edit, text] : {std::pair{w->edt_typeid, "t"}, {w->edt_prefixid, "so"}, {w->edt_yearno, "2026"},
+                              {w->edt_monthno, "12"}, {w->edt_num, "5"}}) {
+      edit->setText(text);
+      emit edit->textEdited(text);
+    }
+    CtrlEnter(w->edt_num);
+  });
+  EXPECT_EQ(focused, w->edt_typeid);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(s.scalar("select TYPEID || PREFIXID || YEARNO || MONTHNO || '/' || NUM from ML_SEQ").toString(), "TSO202612/5");
+
+  h.Status = Tdostatus::doEdit;
+  h.KeyValue = s.scalar("select KEYNO from ML_SEQ").toString();
+  Tfrm_zdtl edit;
+  edit.Prepare(h);
+  auto* e = qobject_cast<Tfrm_zseqdtl*>(edit.EntryWindow());
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->edt_prefixid->isEnabled() && !e->edt_prefixid->isReadOnly());
+  EXPECT_TRUE(e->edt_num->isEnabled() && !e->edt_num->isReadOnly());
+}
+
+// From the menu: both lists open, the document list with the summary on F9.
+TEST(DocumentLists, OpenFromTheMenu) {
+  KvTestSession s;
+  YesUi ui;
+  QStringList opened;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    Tfrm_zlst w(comp);
+    opened << comp->Pgm->LstFormPgmID + ":" + w.btn_F9->text();
+    return 0;
+  });
+  LaunchProgram("ZDOCMAS");
+  LaunchProgram("ZSEQMAS");
+  SetOpenListHook(previous);
+  EXPECT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened.value(0), "ZDOCMAS:序号汇总");
+  EXPECT_TRUE(opened.value(1).startsWith("ZSEQMAS:")) << opened.value(1).toStdString();
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
 }
