@@ -130,7 +130,8 @@ void Tfrm_zusrmas1::init_report() {
 
   if (!chk_security->isChecked()) return;
   // Program, description (a long one wraps and pushes the functions down),
-  // then the twelve functions in two rows of six; a granted one prints bold.
+  // then the twelve functions in two rows of six; a granted one prints bold,
+  // a long one wraps.
   KvBand& detail = pplist.AddBand(KvBandKind::Detail, 15);
   detail.elements << Field(QRectF(0, 0, 22, 5), QStringLiteral("TPROGRAMID"));
   KvElement description = Field(QRectF(24, 0, w - 24, 5), QStringLiteral("TDESCRIPTION"));
@@ -140,6 +141,7 @@ void Tfrm_zusrmas1::init_report() {
   for (int i = 0; i < kSlots; ++i) {
     KvElement caption = Field(QRectF(24 + (i % 6) * cell, 5 + (i / 6) * 5, cell, 5),
                               QStringLiteral("TCAPTION%1").arg(i + 1));
+    caption.wrap = true;  // a long caption must not run into the next one
     caption.boldWhen = [auth = QStringLiteral("TFUNCTIONAUTH%1").arg(i + 1)](const KvRow& row) {
       return row.String(auth) == QLatin1String("Y");
     };

@@ -593,7 +593,20 @@ bool PrintPages(QPrinter& printer, const KvReportPages& pages, QString* error) {
   return true;
 }
 
+namespace {
+AskPrinterHook& AskHook() {
+  static AskPrinterHook hook;
+  return hook;
+}
+}  // namespace
+
+AskPrinterHook SetAskPrinterHook(AskPrinterHook hook) {
+  std::swap(AskHook(), hook);
+  return hook;
+}
+
 bool AskPrinter(QPrinter& printer, int pageCount, QWidget* parent) {
+  if (AskHook()) return AskHook()(printer, pageCount, parent);
   QPrintDialog dialog(&printer, parent);
   dialog.setMinMax(1, qMax(1, pageCount));
   dialog.setOption(QAbstractPrintDialog::PrintPageRange);
@@ -604,17 +617,23 @@ bool Print(const KvReportPages& pages, const QString& printerName, bool withDial
            QString* error, const QString& jobName) {
   const QPrinterInfo info =
       printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
-  if (info.isNull()) {
-    if (error)
-      *error = printerName.isEmpty() || QPrinterInfo::availablePrinterNames().isEmpty()
-                   ? Msg("no_printer")
-                   : Msg("no_named_printer").arg(printerName);
+  const QString missing = printerName.isEmpty() || QPrinterInfo::availablePrinterNames().isEmpty()
+                              ? Msg("no_printer")
+                              : Msg("no_named_printer").arg(printerName);
+  if (info.isNull() && !withDialog) {
+    if (error) *error = missing;
     return false;
   }
-  QPrinter printer(info, QPrinter::HighResolution);
+  QPrinter printer(QPrinter::HighResolution);
+  if (!info.isNull()) printer.setPrinterName(info.printerName());
   printer.setDocName(jobName);
   if (withDialog && !AskPrinter(printer, pages.PageCount(), parent)) {
     if (error) error->clear();
+    return false;
+  }
+  // The dialog may leave a printer that is not there when the user chose none.
+  if (printer.outputFormat() == QPrinter::NativeFormat && !printer.isValid()) {
+    if (error) *error = missing;
     return false;
   }
   return PrintPages(printer, pages, error);

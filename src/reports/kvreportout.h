@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -55,9 +56,13 @@ bool HasItems(const KvReportPages& pages);
 bool PrintPages(QPrinter& printer, const KvReportPages& pages, QString* error);
 // The print dialog: printer, range, copies. False when the user cancels.
 bool AskPrinter(QPrinter& printer, int pageCount, QWidget* parent);
+// Replaces the dialog (tests); returns the one before. Empty: the dialog.
+using AskPrinterHook = std::function<bool(QPrinter& printer, int pageCount, QWidget* parent)>;
+AskPrinterHook SetAskPrinterHook(AskPrinterHook hook);
 // The named printer (empty: the default), with or without the dialog.
-// False with a message when no printer is there; a cancelled dialog is
-// false with an empty message.
+// Without the dialog, false with a message when the printer is not there.
+// The dialog is shown even then: it can still print to a PDF file. A
+// cancelled dialog is false with an empty message.
 bool Print(const KvReportPages& pages, const QString& printerName, bool withDialog, QWidget* parent,
            QString* error, const QString& jobName = {});
 

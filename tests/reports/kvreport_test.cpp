@@ -777,7 +777,7 @@ TEST(KvReportOut, PicturesOnePerPageInEachFormat) {
   EXPECT_TRUE(error.contains("gif")) << error.toStdString();
 }
 
-TEST(KvReportOut, PrintingWithoutTheDialogHonoursTheRange) {
+TEST(KvReportOut, PrintingHonoursTheRangeAndTheDialogCanPrintToAFile) {
   QTemporaryDir dir;
   const KvReportPages pages = ThreePages();
   for (auto [from, to, expected] : {std::tuple{0, 0, 3}, {2, 3, 2}, {3, 9, 1}}) {
@@ -796,9 +796,25 @@ TEST(KvReportOut, PrintingWithoutTheDialogHonoursTheRange) {
     QString error;
     EXPECT_FALSE(Print(pages, {}, false, nullptr, &error));
     EXPECT_EQ(error, OutputTexts().Get("no_printer", SessionLanguage()));
-    EXPECT_FALSE(Print(pages, "NoSuchPrinter", true, nullptr, &error)) << "no dialog for a printer that is not there";
-    EXPECT_EQ(error, OutputTexts().Get("no_printer", SessionLanguage()));
   }
+  // The dialog comes up even without a printer: it can print to a PDF file.
+  int asked = 0;
+  AskPrinterHook previous = SetAskPrinterHook([&](QPrinter& printer, int pageCount, QWidget*) {
+    ++asked;
+    EXPECT_EQ(pageCount, pages.PageCount());
+    if (asked > 1) return false;  // the user cancels
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("dialog.pdf"));
+    return true;
+  });
+  QString error;
+  EXPECT_TRUE(Print(pages, "NoSuchPrinter", true, nullptr, &error)) << error.toStdString();
+  EXPECT_EQ(PdfPageCount(ReadAll(dir.filePath("dialog.pdf"))), pages.PageCount());
+  error = "stale";
+  EXPECT_FALSE(Print(pages, "NoSuchPrinter", true, nullptr, &error));
+  EXPECT_TRUE(error.isEmpty()) << "a cancelled dialog is no failure";
+  EXPECT_EQ(asked, 2);
+  SetAskPrinterHook(previous);
 }
 
 // ---- A dataset from the server -------------------------------------------------
