@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev  # the libFuzzer build (KV_BUILD_FUZZ)
   python3 xvfb xauth fonts-wqy-microhei
+  poppler-utils  # tests draw the PDFs the program writes
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -22,18 +22,19 @@
 class TKvPreviewPage : public QWidget {
  public:
   explicit TKvPreviewPage(QWidget* parent) : QWidget(parent) {}
-  const QPicture* picture = nullptr;
+  const kvreport::KvReportPages* pages = nullptr;
+  int index = -1;
   double scale = 1;  // pixels per point
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (!picture) return;
+    if (!pages || index < 0) return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    kvreport::PaintPage(p, *picture, scale * 72.0);
+    kvreport::PaintPage(p, *pages, index, scale * 72.0);
   }
 };
 
@@ -191,7 +192,8 @@ int Tfrm_kvpreview::ZoomPercent() const { return qRound(Scale() / (logicalDpiX()
 void Tfrm_kvpreview::refresh() {
   const int count = pages_.PageCount();
   const double scale = Scale();
-  view_->picture = count ? &pages_.pages.at(page_) : nullptr;
+  view_->pages = &pages_;
+  view_->index = count ? page_ : -1;
   view_->scale = scale;
   view_->setFixedSize((pages_.pageSizePt * scale).toSize());
   view_->update();

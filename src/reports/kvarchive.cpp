@@ -29,7 +29,7 @@ namespace {
 
 // "KVRAF", then bytes a text-mode copy or a mail gateway would change.
 constexpr char kMagic[8] = {'K', 'V', 'R', 'A', 'F', '\x1a', '\r', '\n'};
-constexpr int kHeaderSize = 8 + 4 + 4 + 8 + 8;
+constexpr int kHeaderSize = 8 + 4 + 4 + 8 + 8;  // version 2 adds 4 (the pictures' resolution)
 
 quint32 Crc32(const char* data, qsizetype size, quint32 crc = 0) {
   static const std::array<quint32, 256> table = [] {
@@ -157,7 +157,8 @@ bool WriteArchive(const QString& path, const KvReportPages& pages, QString* erro
     QDataStream out(&bytes, QIODevice::WriteOnly);
     SetUp(out);
     out.writeRawData(kMagic, sizeof kMagic);
-    out << kArchiveVersion << quint32(pages.pages.size()) << pages.pageSizePt.width() << pages.pageSizePt.height();
+    out << kArchiveVersion << quint32(pages.pages.size()) << pages.pageSizePt.width() << pages.pageSizePt.height()
+        << quint32(pages.pictureDpi);
     for (int i = 0; i < pages.pages.size(); ++i) {
       const QPicture& p = pages.pages[i];
       WriteBlock(out, QByteArray::fromRawData(p.data(), p.size()));
@@ -216,6 +217,13 @@ bool ReadArchive(const QString& path, KvReportPages* pages, QString* error) {
     return false;
   }
   in >> count >> width >> height;
+  // Version 1 came from screens of 96 dpi.
+  quint32 pictureDpi = 96;
+  if (version != 1) in >> pictureDpi;
+  if (pictureDpi < 24 || pictureDpi > 2400) {
+    err = Msg("damaged", path);
+    return false;
+  }
   // Each page takes at least its lengths and checksums.
   const int blocks = version == 1 ? 1 : 2;
   if (quint64(count) * 8 * blocks > quint64(bytes.size() - kHeaderSize - 4)) {
@@ -224,6 +232,7 @@ bool ReadArchive(const QString& path, KvReportPages* pages, QString* error) {
   }
   KvReportPages read;
   read.pageSizePt = QSizeF(width, height);
+  read.pictureDpi = int(pictureDpi);
   for (quint32 i = 0; i < count; ++i) {
     QByteArray data, items;
     const Block picture = ReadBlock(in, bytes, &data);

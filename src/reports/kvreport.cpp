@@ -762,6 +762,8 @@ struct KvReport::Pass {
   }
 };
 
+int KvReportPages::PictureDpi() { return QPicture().logicalDpiY(); }
+
 KvRunStatus KvReport::Run(KvReportPages* out, QString* error) {
   QString ignored;
   QString& err = error ? *error : ignored;

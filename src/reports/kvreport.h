@@ -150,6 +150,12 @@ struct KvReportPages {
   QVector<QPicture> pages;
   QVector<QStringList> texts;  // per page, the texts drawn, in drawing order (empty from an archive)
   QVector<QVector<KvPageItem>> items;  // per page, as `texts` but with place and value
+  // The resolution the pictures were recorded at (QPicture's, which follows
+  // the screen). A picture keeps its texts' sizes in points of it and plays
+  // them back at the device's resolution, so a page must be played on a
+  // device of this resolution (PaintPage sees to it).
+  int pictureDpi = PictureDpi();
+  static int PictureDpi();
   int PageCount() const { return int(pages.size()); }
 };
 

@@ -47,24 +47,40 @@ QPageLayout LayoutOf(const KvReportPages& pages) {
 }
 }  // namespace
 
-void PaintPage(QPainter& painter, const QPicture& page, double dpi) {
-  painter.save();
-  painter.scale(dpi / 72.0, dpi / 72.0);
-  painter.drawPicture(0, 0, page);
-  painter.restore();
+namespace {
+void SetDpi(QImage& image, int dpi) {
+  const int dpm = qRound(dpi / 0.0254);
+  image.setDotsPerMeterX(dpm);
+  image.setDotsPerMeterY(dpm);
+}
+}  // namespace
+
+void PaintPage(QPainter& painter, const KvReportPages& pages, int index, double dpi) {
+  const QPaintDevice* device = painter.device();
+  if (!device || (device->logicalDpiX() == pages.pictureDpi && device->logicalDpiY() == pages.pictureDpi)) {
+    painter.save();
+    painter.scale(dpi / 72.0, dpi / 72.0);
+    painter.drawPicture(0, 0, pages.pages.at(index));
+    painter.restore();
+    return;
+  }
+  // Played here the texts would grow by the two resolutions' ratio: draw
+  // the page as an image of the device's dots instead.
+  painter.drawImage(QRectF(QPointF(0, 0), pages.pageSizePt * dpi / 72.0), RenderPage(pages, index, qRound(dpi)));
 }
 
 QImage RenderPage(const KvReportPages& pages, int index, int dpi) {
   QImage image((pages.pageSizePt * dpi / 72.0).toSize(), QImage::Format_RGB32);
-  const int dpm = qRound(dpi / 0.0254);
-  image.setDotsPerMeterX(dpm);
-  image.setDotsPerMeterY(dpm);
+  SetDpi(image, pages.pictureDpi);
   image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  PaintPage(painter, pages.pages.at(index), dpi);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    PaintPage(painter, pages, index, dpi);
+  }
+  SetDpi(image, dpi);
   return image;
 }
 
@@ -78,7 +94,9 @@ bool WritePdf(const QString& path, const KvReportPages& pages, QString* error, c
     QPdfWriter writer(&file);
     writer.setCreator(QStringLiteral("Kelvora"));
     writer.setTitle(title);
-    writer.setResolution(1200);
+    // The pictures' own resolution keeps their texts' sizes; PDF coordinates
+    // are exact at any resolution.
+    writer.setResolution(pages.pictureDpi);
     writer.setPageLayout(LayoutOf(pages));
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -88,7 +106,7 @@ bool WritePdf(const QString& path, const KvReportPages& pages, QString* error, c
     }
     for (int i = 0; i < pages.PageCount(); ++i) {
       if (i > 0) writer.newPage();
-      PaintPage(painter, pages.pages[i], writer.resolution());
+      PaintPage(painter, pages, i, writer.resolution());
     }
     painter.end();
   }
@@ -575,6 +593,8 @@ bool PrintPages(QPrinter& printer, const KvReportPages& pages, QString* error) {
   }
   printer.setFullPage(true);
   printer.setPageLayout(LayoutOf(pages));
+  // See WritePdf. A printer that keeps a resolution of its own gets images.
+  printer.setResolution(pages.pictureDpi);
   int from = 1, to = pages.PageCount();
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
     from = qMax(1, printer.fromPage());
@@ -587,7 +607,7 @@ bool PrintPages(QPrinter& printer, const KvReportPages& pages, QString* error) {
   }
   for (int i = from; i <= to; ++i) {
     if (i > from) printer.newPage();
-    PaintPage(painter, pages.pages[i - 1], printer.resolution());
+    PaintPage(painter, pages, i - 1, printer.resolution());
   }
   painter.end();
   return true;

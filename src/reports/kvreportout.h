@@ -16,7 +16,7 @@ class QWidget;
 namespace kvreport {
 
 // Plays a page back on a painter whose device has `dpi` dots per inch.
-void PaintPage(QPainter& painter, const QPicture& page, double dpi);
+void PaintPage(QPainter& painter, const KvReportPages& pages, int index, double dpi);
 // One page as an image at `dpi`, on white.
 QImage RenderPage(const KvReportPages& pages, int index, int dpi = 150);
 

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <optional>
 #include <tuple>
@@ -753,6 +755,64 @@ TEST(KvReportOut, PdfHasOnePagePerReportPageWithTextKeptAsText) {
   EXPECT_FALSE(WritePdf(nowhere, pages, &error));
   EXPECT_TRUE(error.contains(QDir::toNativeSeparators(nowhere))) << error.toStdString();
   EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+namespace {
+// The box around the dark pixels, in points.
+QRectF InkPt(const QImage& image, double dpi) {
+  const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+  int left = g.width(), top = g.height(), right = -1, bottom = -1;
+  for (int y = 0; y < g.height(); ++y) {
+    const uchar* line = g.constScanLine(y);
+    for (int x = 0; x < g.width(); ++x)
+      if (line[x] < 200) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  const double k = 72.0 / dpi;
+  return right < 0 ? QRectF() : QRectF(left * k, top * k, (right - left + 1) * k, (bottom - top + 1) * k);
+}
+}  // namespace
+
+// A page's texts keep their size on every device: a picture plays its texts
+// back at the device's resolution, which once made them grow off the page
+// of a PDF (1200 dpi) and a printer.
+TEST(KvReportOut, TextsKeepTheirSizeAtEveryResolution) {
+  KvReport r;
+  r.AddBand(KvBandKind::Title, 20).elements = {Text({0, 0, 120, 8}, "用户清单 page 1 of 1"), Line({0, 12}, {120, 12}, 0.6)};
+  KvReportPages pages;
+  ASSERT_EQ(r.Run(&pages), KvRunStatus::Done);
+  const QRectF ink = InkPt(RenderPage(pages, 0, 72), 72);
+  ASSERT_FALSE(ink.isEmpty());
+  auto near = [&](const QRectF& other, const char* what) {
+    EXPECT_NEAR(other.left(), ink.left(), 2) << what;
+    EXPECT_NEAR(other.right(), ink.right(), 2) << what;
+    EXPECT_NEAR(other.bottom(), ink.bottom(), 2) << what;
+  };
+  near(InkPt(RenderPage(pages, 0, 300), 300), "picture at 300 dpi");
+
+  // A device of another resolution than the pictures'.
+  QImage device((pages.pageSizePt * 200 / 72.0).toSize(), QImage::Format_RGB32);
+  device.setDotsPerMeterX(qRound(200 / 0.0254));
+  device.setDotsPerMeterY(qRound(200 / 0.0254));
+  device.fill(Qt::white);
+  {
+    QPainter painter(&device);
+    PaintPage(painter, pages, 0, 200);
+  }
+  near(InkPt(device, 200), "a 200 dpi device");
+
+  // The PDF, drawn by a PDF reader.
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  ASSERT_FALSE(pdftoppm.isEmpty()) << "pdftoppm (poppler-utils, scripts/install-deps.sh) draws the PDF";
+  QTemporaryDir dir;
+  QString error;
+  ASSERT_TRUE(WritePdf(dir.filePath("t.pdf"), pages, &error)) << error.toStdString();
+  QProcess draw;
+  draw.start(pdftoppm, {"-r", "144", "-png", "-singlefile", dir.filePath("t.pdf"), dir.filePath("t")});
+  ASSERT_TRUE(draw.waitForFinished(30000) && draw.exitCode() == 0) << draw.readAllStandardError().toStdString();
+  near(InkPt(QImage(dir.filePath("t.png")), 144), "the PDF");
 }
 
 TEST(KvReportOut, PicturesOnePerPageInEachFormat) {
