@@ -437,24 +437,21 @@ QVector<Column> Columns(const QVector<Item>& items) {
   return columns;
 }
 
-// The column of a text: the one its span overlaps (the leftmost when it
-// spans several, as a title across the page), else the nearest by the edge
-// it is aligned to.
+// The column of a text: the one whose left edge it starts at, or whose
+// right edge it ends at when aligned right (a total under its amounts),
+// else the one it starts in (a title across the page starts in the first).
+// Spans are no guide: one wide text (a description over the columns below
+// it) would take a column over the whole width.
 int ColumnOf(const QVector<Column>& columns, const KvPageItem& it) {
   const QRectF& r = it.rectPt;
   for (int c = 0; c < columns.size(); ++c)
-    if (std::min(r.right(), columns[c].right) - std::max(r.left(), columns[c].left) > 0.5) return c;
-  int best = 0;
-  double bestDistance = 1e300;
-  for (int c = 0; c < columns.size(); ++c) {
-    const double d = it.align & Qt::AlignRight ? std::abs(r.right() - columns[c].right)
-                                                : std::abs(r.left() - columns[c].left);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = c;
-    }
-  }
-  return best;
+    if (std::abs(r.left() - columns[c].left) <= 4) return c;
+  if (it.align & Qt::AlignRight)
+    for (int c = 0; c < columns.size(); ++c)
+      if (std::abs(r.right() - columns[c].right) <= 4) return c;
+  int c = 0;
+  while (c + 1 < columns.size() && columns[c + 1].left <= r.left() + 4) ++c;
+  return c;
 }
 
 // A field's or a sum's value as a number or a date when it is one; the

@@ -245,3 +245,24 @@ TEST(ReportExport, ARunsRowsBecomeWorkbookRows) {
   };
   EXPECT_EQ(SheetCells(dir.filePath("r.xlsx")).toStdString(), expected.join('\n').toStdString());
 }
+
+// A wide text over the columns of the lines below it (a program's
+// description over its functions) keeps to its own column; the texts below
+// keep theirs instead of being joined into one cell.
+TEST(ReportExport, AWideTextDoesNotSwallowTheColumnsBelowIt) {
+  using namespace kvreport;
+  KvReport r;
+  KvBand& detail = r.AddBand(KvBandKind::Detail, 10);
+  detail.elements << Field({0, 0, 20, 5}, "PGM") << Field({24, 0, 150, 5}, "DESCR")
+                  << Field({24, 5, 25, 5}, "F1") << Field({50, 5, 25, 5}, "F2") << Field({76, 5, 25, 5}, "F3");
+  r.SetRows({{"PGM", KvFieldKind::String}, {"DESCR", KvFieldKind::String}, {"F1", KvFieldKind::String},
+             {"F2", KvFieldKind::String}, {"F3", KvFieldKind::String}},
+            {{"ZCURMAS", "货币资料", "1.帮助", "2.新增", "3.修改"}});
+  KvReportPages pages;
+  QString error;
+  ASSERT_EQ(r.Run(&pages, &error), KvRunStatus::Done) << error.toStdString();
+  QTemporaryDir dir;
+  ASSERT_TRUE(kvreport::WriteXlsx(dir.filePath("r.xlsx"), pages, &error)) << error.toStdString();
+  const QStringList expected = {"A1|s|ZCURMAS|", "B1|s|货币资料|", "B2|s|1.帮助|", "C2|s|2.新增|", "D2|s|3.修改|"};
+  EXPECT_EQ(SheetCells(dir.filePath("r.xlsx")).toStdString(), expected.join('\n').toStdString());
+}
