@@ -174,7 +174,7 @@ CliRun RunDbTool(const KvTestDb& db, const QStringList& args, const char* passwo
   if (password) env.insert("KELVORA_NEW_PASSWORD", QString::fromUtf8(password));
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(qEnvironmentVariable("KV_BUILD_DIR") + "/kelvora-db", QStringList{"-d", db.databaseFile()} + args);
+  p.start(QStringLiteral(KV_TEST_BUILD_DIR "/kelvora-db"), QStringList{"-d", db.databaseFile()} + args);
   if (!p.waitForFinished(60000)) return {};
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
@@ -201,7 +201,6 @@ QString LoginOutcome(KvTestDb& db, const QString& user, const QString& password)
 // A user locked by failed logins is freed from the command line and logs in
 // with the new password; the password is never echoed.
 TEST(UnlockCommand, FreesALockedUserWithTheNewPassword) {
-  if (qEnvironmentVariable("KV_BUILD_DIR").isEmpty()) GTEST_SKIP() << "KV_BUILD_DIR names the build";
   KvTestDb db;
   db.ownerExec("update SETUP set USERLOGINMAXTRY = 3");
   db.ownerExec("update ML_USR set FAILLOGINCOUNT = 3 where USERID = 'ADMIN'");
@@ -215,7 +214,6 @@ TEST(UnlockCommand, FreesALockedUserWithTheNewPassword) {
 }
 
 TEST(UnlockCommand, RefusesAMissingUserOrPasswordAndChangesNothing) {
-  if (qEnvironmentVariable("KV_BUILD_DIR").isEmpty()) GTEST_SKIP() << "KV_BUILD_DIR names the build";
   KvTestDb db;
   db.ownerExec("update SETUP set USERLOGINMAXTRY = 2");
   db.ownerExec("update ML_USR set FAILLOGINCOUNT = 2 where USERID = 'SUPERVISOR'");

@@ -305,20 +305,26 @@ TEST(Dataset, FrameworkRules) {
   }
   EXPECT_EQ(s.scalar("select count(*) from ML_USR where USERID='SUPERVISOR'").toInt(), 1);
 
+  // The example is worked out on every save: company prefix, the type's
+  // prefix and the pattern, at most 10 characters.
+  s.srv.db().ownerExec("update SETUP set PREFIX = 'AB'");
   TdbOClientDataset& doc = s.open(s.zdm.cds_doc, "1=2");
   doc.Append();
   doc.SetFieldValue("DOCID", "T1");
   doc.SetFieldValue("TYPEID", "T");
   doc.SetFieldValue("PREFIXID", "Q9");
-  doc.SetFieldValue("EXAMPLE", "12345678901");
+  doc.SetFieldValue("USECOPREFIX", "Y");
+  doc.SetFieldValue("USEPREFIX", "Y");
+  doc.SetFieldValue("SEQMETHOD", "yymm999");
   try {
     doc.Post();
     FAIL();
   } catch (const zsub::UserError& e) {
     EXPECT_EQ(e.text(), QString("Error: Doc No. Length too long, Max=10!"));
   }
-  doc.SetFieldValue("EXAMPLE", "1234567890");
+  doc.SetFieldValue("SEQMETHOD", "yymm99");
   doc.Post();
+  EXPECT_EQ(doc.AsString("EXAMPLE").size(), 10);
   doc.Append();
   doc.SetFieldValue("DOCID", "T2");
   doc.SetFieldValue("TYPEID", "T");
