@@ -3,23 +3,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QPainter>
 #include <QPicture>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
-
-#include <future>
-#include <thread>
 
 #include "CommonPgm/kvui.h"
 #include "admin/frm_zusrmas1.h"
 #include "data/kvsql.h"
 #include "kvsession.h"
+#include "smtplistener.h"
 #include "reports/frm_kvpreview.h"
 #include "reports/frm_rptsel.h"
 #include "reports/kvarchive.h"
@@ -439,74 +434,12 @@ TEST(ReportCenter, JobDatesAreReadWhenTheBoxDropsDownAndTheNavigatorMoves) {
   w.hide();
 }
 
-namespace {
-// One SMTP conversation on loopback, in a thread of its own (the mail
-// client blocks the test's thread); keeps the message's data.
-class SmtpOnce {
- public:
-  SmtpOnce() {
-    std::promise<quint16> port;
-    auto ready = port.get_future();
-    thread_ = std::thread([this, &port] {
-      QTcpServer server;
-      // SETUP.SMTPPORT is a small integer.
-      for (quint16 p = 23000; p < 32000 && !server.isListening(); p += 7) server.listen(QHostAddress::LocalHost, p);
-      port.set_value(server.serverPort());
-      if (!server.waitForNewConnection(10000)) return;
-      std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
-      auto reply = [&](const char* line) {
-        s->write(QByteArray(line) + "\r\n");
-        s->waitForBytesWritten(5000);
-      };
-      reply("220 test");
-      bool inData = false;
-      while (s->canReadLine() || s->waitForReadyRead(10000)) {
-        if (!s->canReadLine()) continue;
-        const QByteArray line = s->readLine();
-        if (inData) {
-          if (line == ".\r\n") {
-            inData = false;
-            reply("250 queued");
-          } else {
-            data_ += line;
-          }
-          continue;
-        }
-        const QByteArray verb = line.left(4).toUpper();
-        if (verb == "DATA") {
-          reply("354 go ahead");
-          inData = true;
-        } else if (verb == "QUIT") {
-          reply("221 bye");
-          return;
-        } else {
-          reply("250 OK");
-        }
-      }
-    });
-    port_ = ready.get();
-  }
-  ~SmtpOnce() {
-    if (thread_.joinable()) thread_.join();
-  }
-  quint16 port() const { return port_; }
-  QByteArray finish() {
-    thread_.join();
-    return data_;
-  }
-
- private:
-  std::thread thread_;
-  quint16 port_ = 0;
-  QByteArray data_;
-};
-}  // namespace
 
 TEST(ReportCenter, MailSendsTheJobFile) {
   CenterFixture f;
   f.Job("mailed.raf", 1, QDateTime::currentDateTime());
   f.s.global().setCompName("North Wind Trading");
-  SmtpOnce smtp;
+  SmtpListener smtp;
   f.s.exec(QStringLiteral("update SETUP set SMTPSERVER = '127.0.0.1', SMTPPORT = %1, USERACCOUNT = 'reports', "
                           "USEREMAILADDRESS = 'reports@example.com'")
                .arg(smtp.port()));
@@ -514,7 +447,7 @@ TEST(ReportCenter, MailSendsTheJobFile) {
   Tfrm_rptsel w;
   w.show();
   w.JobButtonClick(8);
-  const QString data = QString::fromUtf8(smtp.finish());
+  const QString data = QString::fromUtf8(smtp.finish().data);
   EXPECT_EQ(Texts(f.ui.messages), QStringList{"Email is sent with success."});
   EXPECT_TRUE(data.contains("\r\nSubject: Report Attachment\r\n")) << data.toStdString();
   EXPECT_TRUE(data.contains("North Wind Trading had sent a report file to you."));
