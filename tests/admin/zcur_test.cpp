@@ -18,6 +18,7 @@
 #include "forms/qvdbgrid.h"
 #include "forms/zregistry.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 
@@ -45,30 +46,6 @@ TDtlHandOver HandOver(Tdostatus status, const QVariant& key = {}, const QString&
   h.DetailOrderBy = "REFDATE";
   h.Caption = "Currency Maintenance - New";
   return h;
-}
-
-void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
-  target->setFocus();
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
-  QApplication::sendEvent(target, &press);
-}
-
-// Types as the user does, one key at a time, into the control.
-void Type(QLineEdit* edit, const QString& text) {
-  edit->setFocus();
-  for (QChar c : text) Press(edit, 0, Qt::NoModifier, QString(c));
-}
-
-// Runs `steps` once the host's modal loop is running, then Execute's result.
-int ExecuteWith(Tfrm_zdtl& host, const std::function<void()>& steps) {
-  QTimer::singleShot(0, &host, [&host, steps] {
-    // The offscreen platform activates nothing by itself.
-    QApplication::setActiveWindow(&host);
-    steps();
-  });
-  // A step that fails must not leave the loop waiting.
-  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
-  return host.Execute();
 }
 
 // An entry window that keeps Esc for itself.

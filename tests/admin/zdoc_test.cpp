@@ -29,6 +29,7 @@
 #include "forms/zlstcomp.h"
 #include "shell/zlauncher.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 
@@ -65,16 +66,6 @@ void AddDrawTypes(KvTestSession& s) {
          "values ('TSTEP', 'T', 'XS', 'yy9999', 'N', 'Y', 5)");
   s.exec("insert into ML_DOC (DOCID, TYPEID, PREFIXID, SEQMETHOD, USECOPREFIX, USEPREFIX, DOCINCREMENT) "
          "values ('TBAD', 'T', 'XZ', 'zz999', 'Y', 'Y', 1)");
-}
-
-// Runs `steps` once the host's modal loop is running, then Execute's result.
-int ExecuteWith(Tfrm_zdtl& host, const std::function<void()>& steps) {
-  QTimer::singleShot(0, &host, [&host, steps] {
-    QApplication::setActiveWindow(&host);
-    steps();
-  });
-  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
-  return host.Execute();
 }
 
 void CtrlEnter(QWidget* target) {

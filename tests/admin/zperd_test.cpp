@@ -26,6 +26,7 @@
 #include "forms/zlstcomp.h"
 #include "shell/zlauncher.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 
@@ -57,12 +58,6 @@ const QString kClosed(32, QLatin1Char('C'));
 const QDate kToday(2012, 6, 1);
 
 QString Repeat(char c, int n) { return QString(n, QLatin1Char(c)); }
-
-void Press(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  target->setFocus();
-  QKeyEvent press(QEvent::KeyPress, key, mods);
-  QApplication::sendEvent(target, &press);
-}
 
 TDtlHandOver EntryHandOver(Tdostatus status, const QVariant& key = {}) {
   TDtlHandOver h;

@@ -17,6 +17,7 @@
 #include "admin/frm_zpgmdtl3.h"
 #include "admin/zpgmdtl2_rules.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 struct Ui : kvui::RecordingUi {
@@ -36,15 +37,6 @@ QMap<QString, QString> Rows(KvTestSession& s, const QString& program) {
   for (const auto& r : s.rows("select KEY2ID, PVALUE from ML_PARAMETER where KEY1ID='" + program + "'"))
     m.insert(r[0].toString(), r[1].toString());
   return m;
-}
-
-// Types as the user does, one key at a time.
-void Type(QLineEdit* edit, const QString& text) {
-  edit->setFocus();
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(edit, &press);
-  }
 }
 
 QString Refusal(const std::function<void()>& f) {

@@ -23,6 +23,7 @@
 #include "forms/zlstcomp.h"
 #include "shell/zlauncher.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 
@@ -263,23 +264,6 @@ TDtlHandOver UserHandOver(Tdostatus status, const QVariant& key = {}) {
   return h;
 }
 
-void Type(QLineEdit* edit, const QString& text) {
-  edit->setFocus();
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(edit, &press);
-  }
-}
-
-int RunHost(Tfrm_zdtl& host, const std::function<void()>& steps) {
-  QTimer::singleShot(0, &host, [&host, steps] {
-    QApplication::setActiveWindow(&host);
-    steps();
-  });
-  QTimer::singleShot(20000, &host, [&host] { host.done(3); });
-  return host.Execute();
-}
-
 // The login outcome through the test session's server.
 QString LoginThrough(KvTestSession& s, const QString& user, const QString& password) {
   KvWireClient client;
@@ -304,7 +288,7 @@ TEST(UserEntryWindow, NewUserWithPasswordLogsIn) {
   EXPECT_FALSE(w->chk_status->isChecked());
   EXPECT_TRUE(w->chk_autodisplay->isHidden());
   EXPECT_EQ(w->edt_password->echoMode(), QLineEdit::Password);
-  const int result = RunHost(host, [&] {
+  const int result = ExecuteWith(host, [&] {
     Type(w->edt_userid, "clerk9");
     Type(w->edt_name, "Clerk Nine");
     Type(w->edt_levelno, "90");
@@ -342,7 +326,7 @@ TEST(UserEntryWindow, EditUnlocksAndKeepsTheBlankPassword) {
   EXPECT_TRUE(w->edt_userid->isReadOnly() || !w->edt_userid->isEnabled());
   EXPECT_EQ(w->spn_faillogincount->value(), 3);
   bool openAfterRefusal = false;
-  const int result = RunHost(host, [&] {
+  const int result = ExecuteWith(host, [&] {
     Type(w->edt_equaluserid, "gone");
     host.btn_ok->click();
     openAfterRefusal = host.isVisible();
