@@ -53,15 +53,21 @@ void SetDpi(QImage& image, int dpi) {
   image.setDotsPerMeterX(dpm);
   image.setDotsPerMeterY(dpm);
 }
+
+// The picture scaled from points to the device's dots; right only on a
+// device of the pictures' resolution.
+void PlayPage(QPainter& painter, const QPicture& page, double dpi) {
+  painter.save();
+  painter.scale(dpi / 72.0, dpi / 72.0);
+  painter.drawPicture(0, 0, page);
+  painter.restore();
+}
 }  // namespace
 
 void PaintPage(QPainter& painter, const KvReportPages& pages, int index, double dpi) {
   const QPaintDevice* device = painter.device();
   if (!device || (device->logicalDpiX() == pages.pictureDpi && device->logicalDpiY() == pages.pictureDpi)) {
-    painter.save();
-    painter.scale(dpi / 72.0, dpi / 72.0);
-    painter.drawPicture(0, 0, pages.pages.at(index));
-    painter.restore();
+    PlayPage(painter, pages.pages.at(index), dpi);
     return;
   }
   // Played here the texts would grow by the two resolutions' ratio: draw
@@ -78,7 +84,7 @@ QImage RenderPage(const KvReportPages& pages, int index, int dpi) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    PaintPage(painter, pages, index, dpi);
+    PlayPage(painter, pages.pages.at(index), dpi);
   }
   SetDpi(image, dpi);
   return image;
