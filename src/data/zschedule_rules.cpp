@@ -1,5 +1,7 @@
 #include "data/zschedule_rules.h"
 
+#include <memory>
+
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
@@ -33,9 +35,18 @@ void TScheduleRules::BeforePostLine(TdbOClientDataset& d) {
   zsub::StampAudit(&d);
 }
 
+void TScheduleRules::BeforePostHeader(TdbOClientDataset& header, const QString& editedId) {
+  // The schedule ID is part of the key its lines hang on.
+  if (header.State() == TDataSetState::dsEdit && header.AsString(QStringLiteral("SCHEDULEID")) != editedId)
+    throw zsub::UserError(QStringLiteral("Input Field: 'ScheduleID' cannot be changed!"), QStringLiteral("ScheduleID"));
+  zsub::StampAudit(&header);
+}
+
 void TScheduleRules::Install(TdbOClientDataset& header, TdbOClientDataset& lines) {
+  auto editedId = std::make_shared<QString>();
   header.OnNewRecord = NewHeader;
-  header.BeforePost = [](TdbOClientDataset& d) { zsub::StampAudit(&d); };
+  header.BeforeEdit = [editedId](TdbOClientDataset& d) { *editedId = d.AsString(QStringLiteral("SCHEDULEID")); };
+  header.BeforePost = [editedId](TdbOClientDataset& d) { BeforePostHeader(d, *editedId); };
   lines.OnNewRecord = [&header](TdbOClientDataset& d) { NewLine(header, d); };
   lines.BeforePost = BeforePostLine;
 }
