@@ -579,4 +579,70 @@ SET TERM ; ^
 COMMIT;
 SET TRANSACTION;
 
+-- ===========================================================================
+-- SP_CHECKLIST
+-- ===========================================================================
+-- Planted faults in December 2031 (no period row for that month): a voucher
+-- whose header disagrees with its balanced lines, lines without a header, a
+-- stock item whose lots disagree with its on-hand quantity, a support log
+-- naming a missing remark, a user whose equivalent is inactive.
+INSERT INTO VOUCHERH (KEYNO, VOUCHERNO, BOOKDATE, TOTALBASEDR, TOTALBASECR, STATUS)
+  VALUES ('CK1', 'CKV1', '2031-12-31 15:00', 100, 90, 'O');
+INSERT INTO VOUCHERL (KEYNO, SEQNO, BALANCESIDE, BASEAMOUNT) VALUES ('CK1', 1, 'D', 100);
+INSERT INTO VOUCHERL (KEYNO, SEQNO, BALANCESIDE, BASEAMOUNT) VALUES ('CK1', 2, 'C', 100);
+INSERT INTO VOUCHERH (KEYNO, VOUCHERNO, BOOKDATE, TOTALBASEDR, TOTALBASECR, STATUS)
+  VALUES ('CK2', 'CKV2', '2032-01-01', 5, 4, 'O');
+INSERT INTO VOUCHERL (KEYNO, SEQNO, BALANCESIDE, BASEAMOUNT) VALUES ('CKGONE', 1, 'C', 1);
+INSERT INTO WHH (ITEMNO, QTY) VALUES ('CKITEM', 5);
+INSERT INTO WHM (SOURCENO, ITEMNO, INQTY, USEQTY, CHAQTY) VALUES ('CKLOT', 'CKITEM', 10, 3, 7);
+INSERT INTO ML_SYSLOG (KEYNO, REMARKID, REMARKID2) VALUES ('CKLOG', 'CKNOREMARK', NULL);
+INSERT INTO ML_USR (USERID, STATUS) VALUES ('CKOFF', 'X');
+INSERT INTO ML_USR (USERID, STATUS, EQUALUSERID) VALUES ('CKEQ', 'O', 'CKOFF');
+INSERT INTO Z_CHECKLIST (STAFF, SEQNO, DESCRIPTION) VALUES ('CKSESSION', 99, 'from an earlier run');
+INSERT INTO Z_CHECKLIST (STAFF, SEQNO, DESCRIPTION) VALUES ('CKOTHER', 1, 'another session');
+COMMIT;
+
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+DECLARE VARIABLE N INTEGER;
+DECLARE VARIABLE S VARCHAR(8000);
+DECLARE VARIABLE BASE INTEGER;
+BEGIN
+  -- the next year's voucher CKV2 lies outside the month
+  SELECT OCOUNTER FROM SP_CHECKLIST('CKSESSION', '12/01/2031', '12/31/2031', 'N') INTO N;
+  -- (the rows planted above may add findings of their own: only the CK ones are compared)
+  SELECT LIST(TABLENAME || ':' || KEYNO, ',') FROM (SELECT TABLENAME, KEYNO FROM Z_CHECKLIST
+                                                    WHERE STAFF = 'CKSESSION' AND KEYNO LIKE 'CK%'
+                                                    ORDER BY SEQNO) INTO S;
+  EXECUTE PROCEDURE T_EQ('check findings', S,
+    'VOUCHERH:CKV1,VOUCHERH:CKV1,VOUCHERL:CKGONE,WHH:CKITEM,ML_SYSLOG:CKLOG,ML_USR:CKEQ');
+  SELECT COUNT(*) FROM Z_CHECKLIST WHERE STAFF = 'CKSESSION' INTO S;
+  EXECUTE PROCEDURE T_EQ('check counter', N, S);
+  SELECT COUNT(*) FROM Z_CHECKLIST WHERE STAFF = 'CKSESSION' AND KEYNO LIKE 'CK%' INTO BASE;
+  BASE = N - BASE;
+  SELECT TOTALBASECR FROM VOUCHERH WHERE KEYNO = 'CK1' INTO N;
+  EXECUTE PROCEDURE T_EQ('check N repairs nothing', N, '90');
+  SELECT COUNT(*) FROM Z_CHECKLIST WHERE STAFF = 'CKOTHER' INTO N;
+  EXECUTE PROCEDURE T_EQ('check keeps other sessions', N, '1');
+
+  SELECT OCOUNTER FROM SP_CHECKLIST('CKSESSION', '12/01/2031', '12/31/2031', 'Y') INTO N;
+  EXECUTE PROCEDURE T_EQ('check Y still reports', N - BASE, '6');
+  SELECT TOTALBASEDR || '/' || TOTALBASECR FROM VOUCHERH WHERE KEYNO = 'CK1' INTO S;
+  EXECUTE PROCEDURE T_EQ('check Y sets totals from lines', S IN ('100/100', '100.0000000000000/100.0000000000000'), 'TRUE');
+  SELECT COALESCE(REMARKID, '<none>') FROM ML_SYSLOG WHERE KEYNO = 'CKLOG' INTO S;
+  EXECUTE PROCEDURE T_EQ('check Y clears a dead remark', S, '<none>');
+  SELECT DESCRIPTION FROM Z_CHECKLIST WHERE STAFF = 'CKSESSION' AND SEQNO = 1 INTO S;
+  EXECUTE PROCEDURE T_EQ('check Y says what it repaired', S,
+    'Voucher CKV1: totals Dr 100.00 Cr 90.00 differ from its lines Dr 100.00 Cr 100.00; repaired: totals set from the lines');
+
+  -- repaired faults are gone; the voucher still has no period day
+  SELECT OCOUNTER FROM SP_CHECKLIST('CKSESSION', '12/01/2031', '12/31/2031', 'N') INTO N;
+  EXECUTE PROCEDURE T_EQ('check after repair', N - BASE, '4');
+  SELECT COUNT(*) FROM Z_CHECKLIST WHERE STAFF = 'CKSESSION' INTO S;
+  EXECUTE PROCEDURE T_EQ('check replaces the session rows', N, S);
+END^
+SET TERM ; ^
+ROLLBACK;
+
 SELECT 'ALL CHECKS PASSED' AS RESULT FROM RDB$DATABASE;
