@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "CommonPgm/zsub_ui.h"
+#include "admin/frm_zremark.h"
 #include "data/client/dbclient.h"
 #include "forms/qveditors.h"
 #include "forms/zdtl_rules.h"
@@ -115,6 +116,23 @@ void Tfrm_zdtlmas::SetupDocPrefix(QLineEdit* number, QComboBox* prefix, TdbOClie
     if (dataset->State() == TDataSetState::dsInsert || dataset->State() == TDataSetState::dsEdit)
       dataset->SetFieldValue(prefixField, text);
   });
+}
+
+bool Tfrm_zdtlmas::ProcessRemarkField(TdbOClientDataset* dataset, const QString& field, int width) {
+  if (!dataset) return false;
+  const Tdostatus st = Rules().DtlStatus;
+  const bool writable = st == Tdostatus::doInsert || st == Tdostatus::doEdit || st == Tdostatus::doCopy;
+  const QString oldId = dataset->AsString(field).trimmed();
+  Tfrm_zremark editor(this);
+  editor.Setup(oldId, width, writable);
+  if (editor.exec() != QDialog::Accepted) return false;
+  const QString newId = editor.ResultRemarkID();
+  if (newId != oldId) {
+    if (dataset->State() != TDataSetState::dsInsert && dataset->State() != TDataSetState::dsEdit) dataset->Edit();
+    dataset->SetFieldValue(field, newId.isEmpty() ? QVariant() : QVariant(newId));
+    RefreshControls();
+  }
+  return true;
 }
 
 void Tfrm_zdtlmas::DisplayRemarkMemo(QTextEdit* memo, const QString& remarkId, int width) {

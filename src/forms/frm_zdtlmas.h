@@ -53,6 +53,11 @@ class Tfrm_zdtlmas : public QDialog {
   // first one into it); the number is editable only when the system does
   // not number the document. Otherwise the number is read-only and the list hidden.
   void SetupDocPrefix(QLineEdit* number, QComboBox* prefix, TdbOClientDataset* dataset, const QString& prefixField);
+  // Opens the remark editor on the remark ID held in the field, writable
+  // only while the record is inserted, edited or copied; width 0 is the
+  // editor's widest. A save that changed the ID writes it into the field.
+  // True when the editor saved.
+  bool ProcessRemarkField(TdbOClientDataset* dataset, const QString& field, int width);
   // Fills a memo from a document remark; an empty ID only clears it.
   void DisplayRemarkMemo(QTextEdit* memo, const QString& remarkId, int width);
 };

@@ -1,0 +1,50 @@
+#pragma once
+#include "admin/zremark_rules.h"
+#include "forms/zform.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QToolButton;
+
+// "Remark Content Editing": the modal editor of one document remark, opened
+// by entry windows on their remark columns.
+class Tfrm_zremark : public Tfrm_zform {
+  Q_OBJECT
+ public:
+  explicit Tfrm_zremark(QWidget* parent = nullptr);
+
+  // Shows the remark of `remarkId` (a new one without an ID) at the width
+  // given (0: the widest); read only unless `writable`.
+  void Setup(const QString& remarkId, int width, bool writable);
+  // The remark's ID after a save (empty when its text was emptied).
+  QString ResultRemarkID() const { return resultId_; }
+  TRemarkRules& Rules() { return rules_; }
+
+  QLineEdit* edt_remarkid = nullptr;
+  QToolButton* btn_reference = nullptr;  // "Reference Remark ID"
+  QLineEdit* edt_reference = nullptr;
+  QSpinBox* spn_linelimit = nullptr;
+  QSlider* trk_width = nullptr;
+  QPlainTextEdit* mem_content = nullptr;
+  QPushButton* btn_save = nullptr;
+  QPushButton* btn_reject = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void applyFont();
+  void setWidth(int width);
+  void referenceClick();
+  void saveClick();
+
+  TRemarkRules rules_;
+  TRemarkRules::Remark remark_;
+  QString resultId_;
+  bool writable_ = false;
+};
