@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontComboBox>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -15,6 +17,8 @@
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
 #include "admin/frm_zremark.h"
+#include "admin/frm_zrmkdtl.h"
+#include "forms/frm_zlst.h"
 #include "admin/zremark_rules.h"
 #include "forms/frm_zdtlmas.h"
 #include "forms/zdtl_rules.h"
@@ -296,4 +300,115 @@ TEST(RemarkEditor, ViewedRecordOpensAReadOnlyEditor) {
   EXPECT_TRUE(readOnly);
   EXPECT_EQ(width, 250);
   EXPECT_EQ(w.Rules().Master()->AsString("REMARKID"), "R7");
+}
+
+namespace {
+
+TDtlHandOver RemarkHandOver(Tdostatus status, const QVariant& key = {}) {
+  TDtlHandOver h;
+  h.PgmID = "ZRMKMAS";
+  h.DocID = "ZRMKDTL";
+  h.Status = status;
+  h.KeyFieldName = "REMARKID";
+  h.KeyValue = key;
+  h.Caption = "Remark Reference Maintenance";
+  return h;
+}
+
+}  // namespace
+
+// A new reference remark starts 600 wide and stores the font chosen; a
+// taken ID or a long description is refused; a saved row keeps its ID.
+TEST(RemarkReference, NewRowDefaultsAndTheRowRules) {
+  KvTestSession s;
+  s.m1().SessionLanguage = "E";
+  s.exec("insert into ML_REMARK (REMARKID, REMARKCONTENT, CONTENTWIDTH) values ('TAKEN', 'x', 100)");
+  Tfrm_zdtl host;
+  host.Prepare(RemarkHandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zrmkdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  TdbOClientDataset* m = w->Rules().Master();
+  EXPECT_EQ(m->AsInteger("CONTENTWIDTH"), 600);
+  EXPECT_EQ(w->trk_width->value(), 600);
+  EXPECT_TRUE(w->cmb_font->isEnabled());
+  const QString chosenFont = m->AsString("REMARKFONTNAME");
+  EXPECT_FALSE(chosenFont.isEmpty());
+
+  struct Case {
+    const char* id;
+    QString description;
+    const char* message;
+  };
+  const Case refused[] = {
+      {"TAKEN", "d", "Input Field: 'RemarkID' value already exists, try again!"},
+      {"NEW1", QString(31, QLatin1Char('d')), "Input Field: 'Description' may have at most 30 characters!"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.id);
+    Type(w->edt_remarkid, c.id);
+    m->SetFieldValue("DESCRIPTION", c.description);
+    m->SetFieldValue("REMARKCONTENT", "text");
+    try {
+      w->Rules().Save();
+      ADD_FAILURE() << "saved";
+    } catch (const zsub::UserError& e) {
+      EXPECT_EQ(e.text(), c.message);
+    }
+    w->edt_remarkid->clear();
+    m->SetFieldValue("REMARKID", QVariant());
+  }
+  Type(w->edt_remarkid, "NEW1");
+  m->SetFieldValue("DESCRIPTION", "说明");
+  w->mem_content->setPlainText("第一行\nsecond");
+  w->Rules().Save();
+  const QList<QVariantList> rows =
+      s.rows("select CONTENTWIDTH, REMARKCONTENT, REMARKFONTNAME, FIRSTSTAFF, LASTUPDATE from ML_REMARK "
+             "where REMARKID='NEW1'");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0][0].toInt(), 600);
+  EXPECT_EQ(rows[0][1].toString(), "第一行\nsecond");
+  EXPECT_EQ(rows[0][2].toString(), chosenFont);
+  EXPECT_EQ(rows[0][3].toString(), "SUPERVISOR");
+  EXPECT_FALSE(rows[0][4].isNull());
+
+  // Editing: the ID cannot be typed, and a changed ID is refused by the table rule.
+  Tfrm_zdtl edit;
+  edit.Prepare(RemarkHandOver(Tdostatus::doEdit, "NEW1"));
+  auto* e = qobject_cast<Tfrm_zrmkdtl*>(edit.EntryWindow());
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->edt_remarkid->isReadOnly() || !e->edt_remarkid->isEnabled());
+  Tzdm_master::Instance()->cds_remark->SetSqlText("select * from ML_REMARK where REMARKID='NEW1'");
+  TdbOClientDataset* shared = Tzdm_master::Instance()->cds_remark;
+  shared->ServerTableName = "ML_REMARK";
+  ASSERT_TRUE(shared->Open());
+  shared->Edit();
+  shared->SetFieldValue("REMARKID", "RENAMED");
+  EXPECT_THROW(shared->Post(), zsub::UserError);
+  shared->Cancel();
+  shared->Close();
+}
+
+// The document remark editor's reference button picks a remark through the
+// reference list and appends it below the text, in its font and width.
+TEST(RemarkReference, EditorAppendsThePickedReference) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_REMARK (REMARKID, DESCRIPTION, REMARKCONTENT, CONTENTWIDTH, REMARKFONTNAME, "
+         "REMARKFONTSIZE) values ('REF1', 'Greeting', '此致敬礼', 240, 'Serif', 15)");
+  Tfrm_zremark w;
+  w.Setup("", 0, true);
+  w.mem_content->setPlainText("Dear Sir");
+  QString listCaption;
+  WhenModal<Tfrm_zlst>(&w, [&](Tfrm_zlst* list) {
+    listCaption = list->DesignCaption();
+    Press(list, Qt::Key_Return, Qt::ControlModifier);
+  });
+  w.edt_reference->setText("REF");
+  w.btn_reference->click();
+  EXPECT_EQ(listCaption, "Remark Reference Search");
+  EXPECT_EQ(w.edt_reference->text(), "REF1");
+  EXPECT_EQ(w.mem_content->toPlainText(), "Dear Sir\n此致敬礼");
+  EXPECT_EQ(w.trk_width->value(), 240);
+  EXPECT_EQ(w.mem_content->font().pointSize(), 15);
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("\n").toStdString();
 }
