@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTextEdit>
 
@@ -65,14 +66,29 @@ void Tfrm_zdtlmas::RefreshControls() {
 
 void Tfrm_zdtlmas::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, bool upper) {
   auto* link = new KvFieldLink(edit);
-  connect(link, &KvFieldLink::Refresh, edit, [edit, link] {
-    const QString text = link->Value().toString();
-    if (edit->text() != text) {
+  KvFieldKind kind = KvFieldKind::Other;
+  if (dataset && dataset->HasField(field)) {
+    const TdbOField& f = dataset->Fields()[dataset->FieldIndex(field)];
+    kind = f.kind;
+    if (f.kind == KvFieldKind::String && f.size > 0) edit->setMaxLength(f.size);
+  }
+  connect(link, &KvFieldLink::Refresh, edit, [edit, link, kind] {
+    const QVariant value = link->Value();
+    const QString text = value.toString();
+    // "1." being typed already holds 1: keep the text as typed.
+    if (edit->text() != text && (!IsNumericKind(kind) || EditValue(edit->text(), kind) != value)) {
       const QSignalBlocker block(edit);
       edit->setText(text);
     }
   });
-  connect(edit, &QLineEdit::textEdited, edit, [edit, link, upper](const QString& typed) {
+  // A number column takes only a number: letters never reach the row, and
+  // the value is written as a number rather than as the typed text.
+  if (IsIntegerKind(kind))
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,18}")), edit));
+  else if (IsFloatKind(kind))
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,15}(\\.\\d{0,6})?")), edit));
+  connect(edit, &QLineEdit::textEdited, edit, [edit, link, upper, kind](const QString& typed) {
     QString text = typed;
     if (upper && text != text.toUpper()) {
       const int pos = edit->cursorPosition();
@@ -81,13 +97,23 @@ void Tfrm_zdtlmas::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const Q
       edit->setText(text);
       edit->setCursorPosition(pos);
     }
-    link->Write(text.isEmpty() ? QVariant() : QVariant(text));
+    link->Write(EditValue(text, kind));
   });
   link->Bind(dataset, field);
-  if (dataset && dataset->HasField(field)) {
-    const TdbOField& f = dataset->Fields()[dataset->FieldIndex(field)];
-    if (f.kind == KvFieldKind::String && f.size > 0) edit->setMaxLength(f.size);
+}
+
+QVariant Tfrm_zdtlmas::EditValue(const QString& text, KvFieldKind kind) {
+  if (text.isEmpty()) return QVariant();
+  bool ok = true;
+  if (IsIntegerKind(kind)) {
+    const qlonglong v = text.toLongLong(&ok);
+    return ok ? QVariant(v) : QVariant();  // "-" alone: nothing yet
   }
+  if (IsFloatKind(kind)) {
+    const double v = text.toDouble(&ok);
+    return ok ? QVariant(v) : QVariant();
+  }
+  return text;
 }
 
 void Tfrm_zdtlmas::SetupDocPrefix(QLineEdit* number, QComboBox* prefix, TdbOClientDataset* dataset,

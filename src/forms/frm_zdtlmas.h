@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "CommonPgm/kvfieldkind.h"
+
 class QComboBox;
 class QLineEdit;
 class QTextEdit;
@@ -46,7 +48,11 @@ class Tfrm_zdtlmas : public QDialog {
 
   // A line edit bound to a field: shows it and writes what is typed.
   // `upper` makes the typed text upper case.
+  // A number field accepts only digits, a sign and (for decimals) one point.
   void BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, bool upper = false);
+  // What typed text writes into a field of the kind: empty or unfinished
+  // numbers are null.
+  static QVariant EditValue(const QString& text, KvFieldKind kind);
 
   // Document-number prefix: fills `prefix` with the document's prefixes when
   // the dataset is inserting (selecting the field's value, else writing the

@@ -12,6 +12,7 @@
 #include "forms/frm_zdtlmas.h"
 #include "forms/zdtl_rules.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 
@@ -369,4 +370,43 @@ TEST(EntryWindowServices, DocumentPrefixesAndRemarkMemo) {
   w.DisplayRemarkMemo(w.memo, "", 200);
   EXPECT_TRUE(w.memo->toPlainText().isEmpty());
   EXPECT_TRUE(rules.ReadRemarkMemo("O'NO", 0).text.isEmpty());
+}
+
+// Typed text reaches a bound field in the field's own kind: a number column
+// takes no letters and gets a number, a text column stops at its width.
+TEST(EntryWindowServices, BoundEditsKeepToTheFieldsKind) {
+  KvTestSession s;
+  TdbOClientDataset ds(nullptr, "ds");
+  ds.LoadRows({{"N", "ftinteger"}, {"F", "ftfloat"}, {"S", "ftString", 5}}, {{QVariant(), 2.5, "abc"}});
+  LogWindow w;
+  auto* n = new QLineEdit(&w);
+  auto* f = new QLineEdit(&w);
+  auto* t = new QLineEdit(&w);
+  w.BindEdit(n, &ds, "N");
+  w.BindEdit(f, &ds, "F");
+  w.BindEdit(t, &ds, "S");
+  EXPECT_EQ(f->text(), "2.5");
+
+  const struct {
+    QLineEdit* edit;
+    const char* typed;
+    QString shown;
+    QVariant stored;
+  } cases[] = {
+      {n, "1a2b", "12", 12},
+      {n, "-", "-", QVariant()},  // a sign alone is no number yet
+      {n, "-7", "-7", -7},
+      {f, "1.", "1.", 1.0},  // the point stays while the decimals are typed
+      {f, "1.25x", "1.25", 1.25},
+      {f, "1.2.3", "1.23", 1.23},
+      {t, "abcdefgh", "abcde", "abcde"},
+  };
+  for (const auto& c : cases) {
+    c.edit->clear();
+    Type(c.edit, c.typed);
+    EXPECT_EQ(c.edit->text(), c.shown) << c.typed;
+    const QVariant v = ds.FieldByName(c.edit == n ? "N" : c.edit == f ? "F" : "S");
+    EXPECT_EQ(v, c.stored) << c.typed;
+    if (c.edit != t && !c.stored.isNull()) EXPECT_NE(v.typeId(), QMetaType::QString) << c.typed;
+  }
 }
