@@ -464,7 +464,7 @@ struct KvReport::Pass {
   bool boldOf(const KvElement& e, int row) const { return e.boldWhen ? e.boldWhen(rowOf(row)) : e.bold; }
 
   QFont fontOf(const KvElement& e, bool bold) const {
-    QFont f(r.fontFamily);
+    QFont f(e.fontFamily.isEmpty() ? r.fontFamily : e.fontFamily);
     f.setPixelSize(std::max(1, int(std::lround(e.fontPt > 0 ? e.fontPt : r.fontPt))));
     f.setBold(bold);
     return f;
@@ -530,14 +530,16 @@ struct KvReport::Pass {
   // A picture records every change of the painter's state: set only changes.
   int fontPixels = 0;
   bool fontBold = false;
+  QString fontFamily;
   double penWidth = -1;  // 0: the text pen
 
   void useFont(const KvElement& e, bool bold) {
     const int pixels = std::max(1, int(std::lround(e.fontPt > 0 ? e.fontPt : r.fontPt)));
-    if (pixels == fontPixels && bold == fontBold) return;
+    if (pixels == fontPixels && bold == fontBold && e.fontFamily == fontFamily) return;
     painter.setFont(fontOf(e, bold));
     fontPixels = pixels;
     fontBold = bold;
+    fontFamily = e.fontFamily;
   }
 
   void usePen(double width) {

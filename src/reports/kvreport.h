@@ -85,6 +85,7 @@ struct KvElement {
   QString format;
   QString sumGroup;
   double fontPt = 0;  // 0: the report's font size
+  QString fontFamily;  // empty: the report's font
   bool bold = false;
   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
   double penMm = 0.2;

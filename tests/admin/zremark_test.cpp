@@ -18,6 +18,8 @@
 #include "CommonPgm/zsub_error.h"
 #include "admin/frm_zremark.h"
 #include "admin/frm_zrmkdtl.h"
+#include "admin/frm_zrmkmas1.h"
+#include "reports/frm_kvpreview.h"
 #include "forms/frm_zlst.h"
 #include "admin/zremark_rules.h"
 #include "forms/frm_zdtlmas.h"
@@ -411,4 +413,69 @@ TEST(RemarkReference, EditorAppendsThePickedReference) {
   EXPECT_EQ(w.trk_width->value(), 240);
   EXPECT_EQ(w.mem_content->font().pointSize(), 15);
   EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("\n").toStdString();
+}
+
+namespace {
+
+// Catches the preview a screen run opens.
+struct Previews {
+  QList<kvreport::KvReportPages> shown;
+  Tfrm_kvpreview::ShowHook previous;
+  Previews() {
+    previous = Tfrm_kvpreview::SetShowHook([this](const kvreport::KvReportPages& p, const QString&) {
+      shown << p;
+      return 0;
+    });
+  }
+  ~Previews() { Tfrm_kvpreview::SetShowHook(previous); }
+};
+
+}  // namespace
+
+// Each remark's text prints in its own size, in a box as wide as its width
+// (pixels at 96 dpi in millimetres); only the remarks of the range print.
+TEST(RemarkReferenceList, PrintsEachTextAtItsSizeAndWidth) {
+  KvTestSession s;
+  s.m1().SessionLanguage = "E";
+  kvui::RecordingUi ui;
+  s.exec("insert into ML_REMARK (REMARKID, DESCRIPTION, REMARKCONTENT, CONTENTWIDTH, REMARKFONTNAME, REMARKFONTSIZE, "
+         "LINELIMIT) values ('A1', 'Narrow', 'narrow text', 96, 'Serif', 14, 2)");
+  s.exec("insert into ML_REMARK (REMARKID, DESCRIPTION, REMARKCONTENT, CONTENTWIDTH, REMARKFONTNAME, REMARKFONTSIZE, "
+         "LINELIMIT) values ('B1', 'Wide', 'wide text', 300, '', 0, 0)");
+  s.exec("insert into ML_REMARK (REMARKID, DESCRIPTION, REMARKCONTENT, CONTENTWIDTH) values ('C1', 'Out', 'out', 50)");
+  Previews previews;
+  Tfrm_zrmkmas1 w;
+  w.edt_remarkfrom->setText("A1");
+  w.edt_remarkto->setText("B1");
+  w.SelectOutput(0);
+  ASSERT_TRUE(w.Produce());
+  ASSERT_EQ(previews.shown.size(), 1);
+  const kvreport::KvReportPages& pages = previews.shown[0];
+  QStringList texts;
+  for (const QStringList& page : pages.texts) texts << page;
+  for (const char* expected : {"REMARK REFERENCE LIST", "Remark Code", "Description / Remark Content", "Width",
+                               "Font Name", "Size", "Line Limit", "A1", "Narrow", "Serif", "B1", "Wide"})
+    EXPECT_TRUE(texts.contains(expected)) << expected;
+  EXPECT_FALSE(texts.contains("out"));
+  constexpr double kPtPerMm = 72.0 / 25.4;
+  auto item = [&](const QString& text) {
+    for (const auto& page : pages.items)
+      for (const kvreport::KvPageItem& i : page)
+        if (i.text == text) return i;
+    ADD_FAILURE() << text.toStdString();
+    return kvreport::KvPageItem();
+  };
+  const kvreport::KvPageItem narrow = item("narrow text");
+  EXPECT_NEAR(narrow.rectPt.width(), 25.4 * kPtPerMm, 0.5);
+  EXPECT_EQ(narrow.fontPt, 14);
+  const kvreport::KvPageItem wide = item("wide text");
+  EXPECT_NEAR(wide.rectPt.width(), 79.38 * kPtPerMm, 0.5);
+  EXPECT_EQ(wide.fontPt, 9);
+
+  Tfrm_zrmkmas1 wrong;
+  wrong.edt_remarkfrom->setText("Z");
+  wrong.edt_remarkto->setText("A");
+  EXPECT_FALSE(wrong.Produce());
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().text, "Input Range Error!");
 }
