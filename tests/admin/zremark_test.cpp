@@ -20,6 +20,8 @@
 #include "admin/frm_zrmkdtl.h"
 #include "admin/frm_zrmkmas1.h"
 #include "reports/frm_kvpreview.h"
+#include "forms/zlstcomp.h"
+#include "shell/zlauncher.h"
 #include "forms/frm_zlst.h"
 #include "admin/zremark_rules.h"
 #include "forms/frm_zdtlmas.h"
@@ -478,4 +480,25 @@ TEST(RemarkReferenceList, PrintsEachTextAtItsSizeAndWidth) {
   EXPECT_FALSE(wrong.Produce());
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text, "Input Range Error!");
+}
+
+// From the menu: the reference remark list shows the remarks, with New and
+// the report allowed.
+TEST(RemarkReference, ListOpensFromTheLauncher) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_REMARK (REMARKID, REMARKCONTENT, CONTENTWIDTH) values ('REF1', 'x', 100)");
+  bool opened = false;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    opened = true;
+    Tfrm_zlst w(comp);
+    EXPECT_EQ(comp->MasterData->DataSet->RecordCount(), 1);
+    EXPECT_TRUE(w.btn_report->isEnabled());
+    EXPECT_TRUE(w.btn_new->isEnabled());
+    return 0;
+  });
+  LaunchProgram("ZRMKMAS");
+  SetOpenListHook(previous);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
 }
