@@ -3,6 +3,7 @@
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_ini.h"
 #include "admin/zdoc_rules.h"
+#include "admin/zmsg_rules.h"
 #include "admin/zrmk_rules.h"
 #include "admin/zusr_rules.h"
 #include "data/client/zrequest.h"
@@ -82,6 +83,7 @@ void Tzdm_master::installRules() {
 
   TUserRules::Install(*cds_user, KvContext{client_connection, &MLglobal(), nullptr});
   TDocTypeRules::Install(*cds_doc, KvContext{client_connection, &MLglobal(), nullptr});
+  TUserMsgRules::Install(*cds_usermsg, KvContext{client_connection, &MLglobal(), nullptr});
   TRemarkTableRules::Install(*cds_remark, KvContext{client_connection, &MLglobal(), nullptr}, QStringLiteral("ML_REMARK"));
   TRemarkTableRules::Install(*cds_remark2, KvContext{client_connection, &MLglobal(), nullptr}, QStringLiteral("ML_REMARK2"));
   TScheduleRules::Install(*cds_schheader, *cds_schdetail);
