@@ -20,11 +20,14 @@
 #include "admin/zmsgselect_rules.h"
 #include "data/client/dbclient.h"
 #include "forms/frm_zdtl.h"
+#include "forms/frm_zlst.h"
+#include "forms/zlstcomp.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
 #include "reports/frm_kvpreview.h"
+#include "shell/zlauncher.h"
 
 namespace {
 
@@ -367,4 +370,31 @@ TEST(UserMessageList, ProgramsAreOnTheMenu) {
                      "and USERID in ('SUPERVISOR', 'ADMIN')").toInt(), 6);
   for (const char* window : {"Tfrm_zmsgdtl", "Tfrm_zmsgselect", "Tfrm_zmsgmas1", "Tfrm_zrtfdtl"})
     EXPECT_TRUE(kvforms::TWindowRegistry::Instance().IsRegistered(window)) << window;
+}
+
+// From the menu: the list shows the user's own messages (sent or received)
+// and offers the advanced selection and the report.
+TEST(UserMessageList, OpensFromTheLauncherWithOwnMessages) {
+  KvTestSession s;
+  s.exec("insert into ML_USR (USERID, NAME, STATUS) values ('CLERK', 'Clerk', 'O')");
+  AddMessage(s, "M1", "SUPERVISOR", "ADMIN", "mine, sent");
+  AddMessage(s, "M2", "ADMIN", "SUPERVISOR", "mine, received");
+  AddMessage(s, "M3", "ADMIN", "CLERK", "not mine");
+  kvui::RecordingUi ui;
+  bool opened = false;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    opened = true;
+    Tfrm_zlst w(comp);
+    TdbOClientDataset* m = comp->MasterData->DataSet;
+    QStringList keys;
+    for (m->First(); !m->Eof(); m->Next()) keys << m->AsString("KEYNO");
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"M1", "M2"}));
+    EXPECT_TRUE(w.btn_advancesearch->isEnabled());
+    EXPECT_TRUE(w.btn_report->isEnabled());
+    return 0;
+  });
+  LaunchProgram("ZMSGMAS");
+  SetOpenListHook(previous);
+  EXPECT_TRUE(opened);
 }
