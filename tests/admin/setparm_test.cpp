@@ -16,8 +16,11 @@
 #include "admin/setparm_rules.h"
 #include "admin/zcurrate_rules.h"
 #include "data/client/dbclient.h"
+#include "forms/zregistry.h"
 #include "forms/zsimple.h"
+#include "shell/zlauncher.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
 
 namespace {
 struct Ui : kvui::RecordingUi {
@@ -150,6 +153,18 @@ TEST(SetupWizard, OpensOnTheRowWithVoucherPrefixesAndReadOnlyDeveloperFields) {
   EXPECT_EQ(w->lbl_duerange[0]->text(), "1-6");  // the seeded days 1, 7, ...
   EXPECT_FALSE(w->btn_back->isEnabled());
   EXPECT_FALSE(w->btn_finish->isEnabled());
+  // Typed input: upper case, no longer than the column, no letters in the port.
+  Type(w->edt_currency, "usdx");
+  EXPECT_EQ(w->edt_currency->text(), "CNY");  // already full
+  w->edt_currency->clear();
+  Type(w->edt_currency, "usdx");
+  EXPECT_EQ(w->edt_currency->text(), "USD");
+  EXPECT_EQ(w->edt_prefix->maxLength(), 2);
+  EXPECT_EQ(w->edt_compalias->maxLength(), 60);
+  EXPECT_EQ(w->edt_placcount->maxLength(), 10);
+  w->edt_smtpport->clear();
+  Type(w->edt_smtpport, "2a5b");
+  EXPECT_EQ(w->edt_smtpport->text(), "25");
   EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("\n").toStdString();
   delete w.data();
 
@@ -284,4 +299,19 @@ TEST(SetupWizard, AnEmptyTableGetsItsRowOnFinish) {
   EXPECT_EQ(ui.shown, QStringList{"Setup Wizard is Completed."});
   delete w.data();
   EXPECT_EQ(s.rows("select SEQNO, CURRENCYID, DUEDAY5 from SETUP"), QList<QVariantList>({{1, "CNY", 50}}));
+}
+
+// From the menu: ADMIN may open the wizard, created by its class name.
+TEST(SetupWizard, OpensFromTheLauncher) {
+  KvTestSession s("ADMIN");
+  Ui ui;
+  QString created;
+  ScopedOpenWindowHook hook([&](const QString& programId) {
+    std::unique_ptr<QDialog> w(kvforms::CreateProgramWindow(programId));
+    if (auto* wizard = qobject_cast<Tfrm_setparm*>(w.get())) created = wizard->UnitName();
+    return 0;
+  });
+  LaunchProgram("SETPARM");
+  EXPECT_EQ(created, "SETPARM");
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
 }

@@ -12,6 +12,9 @@
 #include "admin/zcompdtl_rules.h"
 #include "data/client/dbclient.h"
 #include "forms/frm_zdtl.h"
+#include "forms/frm_zlst.h"
+#include "forms/zlstcomp.h"
+#include "shell/zlauncher.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
 
@@ -127,4 +130,25 @@ TEST(CompanyEntryWindow, EnglishLabelsAndViewIsGrey) {
     EXPECT_EQ(e->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
   }
   EXPECT_EQ(w->edt_nameline2->text(), "我的公司");
+}
+
+// From the menu: the company list shows the one row; it may be edited, not
+// added to or deleted.
+TEST(CompanyList, OpensFromTheLauncherForEditOnly) {
+  KvTestSession s("ADMIN");
+  Ui ui;
+  bool opened = false;
+  const auto previous = SetOpenListHook([&](Tfrm_zlstcomp* comp) {
+    opened = true;
+    Tfrm_zlst w(comp);
+    EXPECT_EQ(comp->MasterData->DataSet->RecordCount(), 1);
+    EXPECT_TRUE(w.btn_edit->isEnabled());
+    EXPECT_FALSE(w.btn_new->isEnabled());
+    EXPECT_FALSE(w.btn_del->isEnabled());
+    return 0;
+  });
+  LaunchProgram("ZCOMPMAS");
+  SetOpenListHook(previous);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(ui.shown.isEmpty()) << ui.shown.join("|").toStdString();
 }
