@@ -96,7 +96,7 @@ TEST(UserList, ProgramLinesShowTheGrantsAndOnlyWhenAsked) {
   Tfrm_zusrmas1 w;
   w.edt_userfrom->setText("ADMIN");
   ASSERT_TRUE(w.Produce());
-  const QStringList texts = previews.shown.value(0).texts.value(0);
+  const QStringList texts = previews.AllTexts(0);  // ADMIN's programs run over pages
   EXPECT_TRUE(texts.contains("ZUSRMAS1"));
   EXPECT_TRUE(texts.contains("1.帮助"));
   EXPECT_TRUE(texts.contains("8.打印"));
@@ -104,7 +104,7 @@ TEST(UserList, ProgramLinesShowTheGrantsAndOnlyWhenAsked) {
 
   w.chk_security->setChecked(false);
   ASSERT_TRUE(w.Produce());
-  const QStringList bare = previews.shown.value(1).texts.value(0);
+  const QStringList bare = previews.AllTexts(1);
   EXPECT_TRUE(bare.contains("ADMIN"));
   EXPECT_FALSE(bare.contains("ZUSRMAS1"));
   EXPECT_FALSE(bare.contains("1.帮助"));

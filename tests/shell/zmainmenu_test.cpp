@@ -181,9 +181,9 @@ TEST(MainMenu, MenuBarAndTreeFollowTheUsersPrograms) {
     QStringList bar, tree;
   } cases[] = {
       {"SUPERVISOR",
-       {"(&S)系统管理", ">修改密码 - ZPASS", ">数据检查 - CHECK", ">-", ">更多", ">>修改密码 - ZPASS",
+       {"(&S)系统管理", ">修改密码 - ZPASS", ">系统检查 - CHECK", ">-", ">更多", ">>修改密码 - ZPASS",
         ">关于本系统 - KVABORT"},
-       {"(S)系统管理", ">修改密码 - ZPASS", ">数据检查 - CHECK", ">" + QString(73, '-'), ">更多",
+       {"(S)系统管理", ">修改密码 - ZPASS", ">系统检查 - CHECK", ">" + QString(73, '-'), ">更多",
         ">>修改密码 - ZPASS", ">关于本系统 - KVABORT"}},
       // KVABORT only: no CHECK, no ZPASS, and a separator is no program of his.
       {"CLERK", {"(&S)系统管理", ">更多", ">关于本系统 - KVABORT"}, {"(S)系统管理", ">更多", ">关于本系统 - KVABORT"}},
