@@ -144,17 +144,19 @@ bool Tfrm_zremark::eventFilter(QObject* watched, QEvent* event) {
       btn_save->click();
       return true;
     }
-    if (enter && !mem_content->isReadOnly()) {
-      const TRemarkRules::EnterResult r = TRemarkRules::OnEnter(
-          mem_content->toPlainText(), mem_content->textCursor().position(), spn_linelimit->value());
-      if (r.insertLine) return false;
-      QTextCursor cursor = mem_content->textCursor();
-      cursor.setPosition(r.caret);
-      mem_content->setTextCursor(cursor);
-      return true;
-    }
+    if (enter && !mem_content->isReadOnly()) return KeepLineLimit(mem_content, spn_linelimit->value());
   }
   return Tfrm_zform::eventFilter(watched, event);
+}
+
+bool Tfrm_zremark::KeepLineLimit(QPlainTextEdit* memo, int lineLimit) {
+  const TRemarkRules::EnterResult r =
+      TRemarkRules::OnEnter(memo->toPlainText(), memo->textCursor().position(), lineLimit);
+  if (r.insertLine) return false;
+  QTextCursor cursor = memo->textCursor();
+  cursor.setPosition(r.caret);
+  memo->setTextCursor(cursor);
+  return true;
 }
 
 void Tfrm_zremark::keyPressEvent(QKeyEvent* event) {

@@ -23,6 +23,9 @@ class Tfrm_zremark : public Tfrm_zform {
   // The remark's ID after a save (empty when its text was emptied).
   QString ResultRemarkID() const { return resultId_; }
   TRemarkRules& Rules() { return rules_; }
+  // Enter in a remark text under a line limit: true when the key was taken
+  // (no new line; the caret moved to the next line instead).
+  static bool KeepLineLimit(QPlainTextEdit* memo, int lineLimit);
 
   QLineEdit* edt_remarkid = nullptr;
   QToolButton* btn_reference = nullptr;  // "Reference Remark ID"

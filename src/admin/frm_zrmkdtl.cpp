@@ -1,5 +1,7 @@
 #include "admin/frm_zrmkdtl.h"
 
+#include "admin/frm_zremark.h"
+
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -154,15 +156,8 @@ bool Tfrm_zrmkdtl::eventFilter(QObject* watched, QEvent* event) {
   if (watched == mem_content && event->type() == QEvent::KeyPress && !mem_content->isReadOnly()) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && !(key->modifiers() & Qt::ControlModifier)) {
-      const TRemarkRules::EnterResult r = TRemarkRules::OnEnter(
-          mem_content->toPlainText(), mem_content->textCursor().position(), spn_linelimit->value());
-      if (r.insertLine) return false;
-      QTextCursor cursor = mem_content->textCursor();
-      cursor.setPosition(r.caret);
-      mem_content->setTextCursor(cursor);
-      return true;
-    }
+    if (enter && !(key->modifiers() & Qt::ControlModifier))
+      return Tfrm_zremark::KeepLineLimit(mem_content, spn_linelimit->value());
   }
   return Tfrm_zdtlmas::eventFilter(watched, event);
 }
