@@ -11,7 +11,8 @@
 --
 -- Every change of an item's lots first updates that item's WHH row: the row
 -- lock makes concurrent movements of one item take turns, and what a
--- movement reads after it holds the lock is current (read committed).
+-- movement reads after it holds the lock is current (read committed).  So
+-- two clients selling the last units at once cannot both succeed.
 --
 -- A line counts while neither it nor its header is cancelled ('X');
 -- cancelling gives back what the line took, restoring takes it again.
@@ -84,8 +85,12 @@ END^
 
 -- Adds IDELTA to the item's on-hand quantity, creating its row, and so
 -- takes the item's lock.  A concurrent change of the row is waited for and
--- the update repeated on the committed value.  With IVERB (出货, 用料,
--- 领料) a result below zero is refused with the stock message.
+-- then fails with an update conflict, on which the server runs the whole
+-- request again: catching the conflict here and repeating the update in
+-- the same transaction was tried and applied some changes twice.  Two
+-- first receipts of one item race on the insert; the loser updates instead.
+-- With IVERB (出货, 用料, 领料) a result below zero is refused with the
+-- stock message.
 CREATE OR ALTER PROCEDURE KV_WHH_ADD (IITEM VARCHAR(15), IDELTA DOUBLE PRECISION, IVERB VARCHAR(10),
                                       ISTAFF VARCHAR(10))
 AS
@@ -107,10 +112,10 @@ BEGIN
         VALUES (:IITEM, :IDELTA, CURRENT_TIMESTAMP, :ISTAFF, CURRENT_TIMESTAMP, :ISTAFF);
       END
       DONE = 1;
-      WHEN GDSCODE DEADLOCK, GDSCODE UPDATE_CONFLICT, GDSCODE UNIQUE_KEY_VIOLATION DO
+      WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
       BEGIN
         TRIES = TRIES + 1;
-        IF (TRIES > 200) THEN
+        IF (TRIES > 1) THEN
           EXCEPTION;
       END
     END

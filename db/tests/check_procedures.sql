@@ -651,4 +651,47 @@ END^
 SET TERM ; ^
 ROLLBACK;
 
+-- ===========================================================================
+-- Stock bookkeeping (30_stock.sql): the quantity format of its messages and
+-- one receipt, sale and refusal on the owner's connection
+-- ===========================================================================
+
+SET TERM ^ ;
+EXECUTE BLOCK
+AS
+DECLARE VARIABLE S VARCHAR(1000);
+DECLARE VARIABLE N DOUBLE PRECISION;
+BEGIN
+  EXECUTE PROCEDURE T_EQ('fmtqty 0', KV_FMTQTY(0), '0');
+  EXECUTE PROCEDURE T_EQ('fmtqty null', KV_FMTQTY(NULL), '0');
+  EXECUTE PROCEDURE T_EQ('fmtqty whole', KV_FMTQTY(3), '3');
+  EXECUTE PROCEDURE T_EQ('fmtqty rounds to 2', KV_FMTQTY(0.456), '0.46');
+  EXECUTE PROCEDURE T_EQ('fmtqty drops a trailing 0', KV_FMTQTY(12.3), '12.3');
+  EXECUTE PROCEDURE T_EQ('fmtqty thousands', KV_FMTQTY(1234567.5), '1,234,567.5');
+  EXECUTE PROCEDURE T_EQ('fmtqty carries into thousands', KV_FMTQTY(999.999), '1,000');
+  EXECUTE PROCEDURE T_EQ('fmtqty inner zeros', KV_FMTQTY(1000005.07), '1,000,005.07');
+  EXECUTE PROCEDURE T_EQ('fmtqty negative', KV_FMTQTY(-1000.1), '-1,000.1');
+  EXECUTE PROCEDURE T_EQ('fmtqty negative rounding to 0', KV_FMTQTY(-0.001), '0');
+
+  INSERT INTO STOCKINH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) VALUES ('CKSI', 'SI', 'CKSI', '2031-01-01', 'O');
+  INSERT INTO STOCKINL (KEYNO, ISEQ, ITEMNO, QTY, SOURCENO, STATUS) VALUES ('CKSI', 1, 'CKSTOCK', 4, 'CKLOT1', 'O');
+  INSERT INTO SALEH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) VALUES ('CKSO', 'SO', 'CKSO', '2031-01-02', 'O');
+  INSERT INTO SALEL (KEYNO, ISEQ, ITEMNO, QTY, SOURCENO, STATUS) VALUES ('CKSO', 1, 'CKSTOCK', 2.5, 'CKOUT1', 'O');
+  SELECT QTY FROM WHH WHERE ITEMNO = 'CKSTOCK' INTO N;
+  EXECUTE PROCEDURE T_EQ('stock on hand after sale', N, '1.500000000000000');
+  SELECT USEQTY || '/' || CHAQTY FROM WHM WHERE SOURCENO = 'CKLOT1' INTO S;
+  EXECUTE PROCEDURE T_EQ('stock lot after sale', S, '2.500000000000000/1.500000000000000');
+  S = NULL;
+  BEGIN
+    INSERT INTO SALEL (KEYNO, ISEQ, ITEMNO, QTY, SOURCENO, STATUS) VALUES ('CKSO', 2, 'CKSTOCK', 2, 'CKOUT2', 'O');
+    WHEN EXCEPTION KV_STOCK DO
+      S = 'refused';
+  END
+  EXECUTE PROCEDURE T_EQ('stock sale beyond on hand', S, 'refused');
+  SELECT QTY FROM WHH WHERE ITEMNO = 'CKSTOCK' INTO N;
+  EXECUTE PROCEDURE T_EQ('stock refused sale changes nothing', N, '1.500000000000000');
+END^
+SET TERM ; ^
+ROLLBACK;
+
 SELECT 'ALL CHECKS PASSED' AS RESULT FROM RDB$DATABASE;
