@@ -226,10 +226,15 @@ TEST(Stock, DrawnLotsCannotBeRemovedOrReducedBelowTheirUse) {
   EXPECT_EQ(rows(t, "select inqty, useqty, chaqty from WHM where sourceno = 'LB'").value(0),
             (QVariantList{2.0, 2.0, 0.0}));
 
-  // Once the sale is gone the lots may go too, and on hand drops with them.
+  // Once the sale is gone the lots may go too, or move to another item.
   mustExec(t, {"delete from SALEL where keyno = 'S1'"});
+  mustExec(t, {"update STOCKINL set itemno = 'B' where sourceno = 'LB'"});
+  EXPECT_DOUBLE_EQ(onHand(t, "A"), 5);
+  EXPECT_DOUBLE_EQ(onHand(t, "B"), 2);
+  EXPECT_EQ(rows(t, "select itemno, inqty, chaqty from WHM where sourceno = 'LB'").value(0),
+            (QVariantList{"B", 2.0, 2.0}));
   mustExec(t, {"delete from STOCKINH where keyno = 'RA'", "delete from STOCKINL where keyno = 'RA'"});
-  EXPECT_DOUBLE_EQ(onHand(t, "A"), 2);
+  EXPECT_DOUBLE_EQ(onHand(t, "A"), 0);
   EXPECT_TRUE(rows(t, "select sourceno from WHM where sourceno = 'LA'").isEmpty());
   EXPECT_TRUE(rows(t, "select keyno from WHL where sourceno = 'LA'").isEmpty());
 }
