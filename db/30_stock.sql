@@ -248,7 +248,9 @@ DECLARE VARIABLE CHA DOUBLE PRECISION;
 DECLARE VARIABLE K VARCHAR(15);
 BEGIN
   VERB = CASE IKIND WHEN 'SO' THEN '出货' WHEN 'PR' THEN '用料' ELSE '领料' END;
-  REM = COALESCE(IQTY, 0);
+  -- the windows refuse quantities below 0; should one come, it takes
+  -- nothing, as nothing could be given back to a lot
+  REM = MAXVALUE(COALESCE(IQTY, 0), 0);
   EXECUTE PROCEDURE KV_WHH_ADD(IITEM, -REM, VERB, ISTAFF);
   FOR SELECT SOURCENO, VENDORID, WHVNO, UNITPRICE, CHAQTY FROM WHM
        WHERE ITEMNO = :IITEM AND CHAQTY > 0.0000999
@@ -280,7 +282,7 @@ BEGIN
   -- book a draw that no lot covers
   IF (REM > 0.0000999) THEN
     EXCEPTION KV_STOCK '错误:物品编号[ ' || IITEM || ' ]' || VERB || '数量不能大于库存数量'
-                       || KV_FMTQTY(COALESCE(IQTY, 0) - REM);
+                       || KV_FMTQTY(MAXVALUE(COALESCE(IQTY, 0), 0) - REM);
 END^
 
 -- Gives back what a consuming line took.  IUSED > 0 (an issue line that

@@ -141,6 +141,12 @@ TEST(Stock, SaleDrawsOldestLotsFirstAndRefusesMoreThanOnHand) {
   const QJsonObject none = exec(t, {saleLine("S1", 2, "NEW", 0.5, "O3")});
   EXPECT_TRUE(none["message"].toString().contains("错误:物品编号[ NEW ]出货数量不能大于库存数量0"))
       << none["message"].toString().toStdString();
+
+  // A quantity below 0 (the windows refuse it) moves nothing, saved or deleted.
+  mustExec(t, {saleLine("S1", 3, "A", -2, "O4")});
+  expectPicture(t, kSoldSeven, "negative line saved");
+  mustExec(t, {"delete from SALEL where keyno = 'S1' and iseq = 3"});
+  expectPicture(t, kSoldSeven, "negative line deleted");
 }
 
 TEST(Stock, DeletingOrCancellingGivesBackWhatWasTaken) {
