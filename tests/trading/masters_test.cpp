@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,8 @@
 #include "kvwidgettest.h"
 #include "trading/customer_rules.h"
 #include "trading/frm_customer.h"
+#include "trading/frm_kvitem.h"
+#include "trading/kvitem_rules.h"
 #include "trading/frm_vendor.h"
 #include "trading/vendor_rules.h"
 
@@ -180,4 +184,144 @@ TEST(PartnerWindow, TypedNumberIsUpperCasedAndStatusBoxCancels) {
   });
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(ui.shown, QStringList{"客户编号必须以C开头!"});
+}
+
+namespace {
+
+TDtlHandOver ItemHandOver(Tdostatus status, const QVariant& value = {}) {
+  return PartnerHandOver("KVITEM", "ITEMNO", status, value);
+}
+
+// Colours without "000", units empty, item types with "000" not first, a
+// cancelled warehouse value and a list the item does not use.
+void ArrangeTypeLists(KvTestSession& s) {
+  s.exec("delete from kvtypel where KEYNO='KVTYPE01'");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE01', '020', '红', 'O')");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE01', '010', '白', 'O')");
+  s.exec("delete from kvtypel where KEYNO='KVTYPE02'");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE05', 'W2', '二号仓', 'O')");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE05', 'W9', '旧仓', 'X')");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE03', 'T1', '海运', 'O')");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE04', '00', '旧类型', 'O')");
+}
+
+}  // namespace
+
+// The four lists come from one sp_getkvtype call, each value to its own list;
+// a new item starts on "000", else on the first value, else on nothing, and
+// saves exactly what the pairs show.
+TEST(ItemRules, TypeListsFillAndNewItemDefaults) {
+  KvTestSession s;
+  ArrangeTypeLists(s);
+  TKvItemDtlRules rules(KvContext::Framework());
+  rules.Prepare(ItemHandOver(Tdostatus::doInsert));
+  rules.LoadTypeLists();
+  using R = TKvItemDtlRules;
+  EXPECT_EQ(rules.TypeList(R::ItemType).codes, QStringList({"00", "000"}));
+  EXPECT_EQ(rules.TypeList(R::Colour).codes, QStringList({"010", "020"}));
+  EXPECT_EQ(rules.TypeList(R::Colour).names, QStringList({"白", "红"}));
+  EXPECT_TRUE(rules.TypeList(R::Unit).codes.isEmpty());
+  EXPECT_EQ(rules.TypeList(R::Warehouse).codes, QStringList({"000", "W2"}));
+
+  rules.ShowTypesOfRecord();
+  const QString itemNo = rules.Master()->AsString("ITEMNO");
+  EXPECT_TRUE(QRegularExpression("^\\d{8,}$").match(itemNo).hasMatch()) << itemNo.toStdString();
+  EXPECT_EQ(rules.Master()->AsString("STATUS"), "O");
+  rules.SelectType(R::Warehouse, 1);
+  rules.Master()->SetFieldValue("CNAME", QStringLiteral("螺丝"));
+  rules.Save();
+  EXPECT_EQ(s.rows("select TYPEVNO, TYPECNAME, COLORVNO, COLORCNAME, UNITVNO, UNITCNAME, WHVNO, WHCNAME "
+                   "from kvitem where ITEMNO='" + itemNo + "'"),
+            QList<QVariantList>({{"000", "一般", "010", "白", "", "", "W2", "二号仓"}}));
+
+  // Reloading one list picks up a new value and keeps the shown code.
+  TKvItemDtlRules edit(KvContext::Framework());
+  edit.Prepare(ItemHandOver(Tdostatus::doEdit, itemNo));
+  edit.LoadTypeLists();
+  edit.ShowTypesOfRecord();
+  EXPECT_EQ(edit.TypeList(R::Warehouse).shownName, "二号仓");
+  s.exec("update kvtypel set CNAME='二号新仓' where VNO='W2'");
+  s.exec("insert into kvtypel (KEYNO, VNO, CNAME, STATUS) values ('KVTYPE05', 'W1', '一号仓', 'O')");
+  edit.ReloadTypeList(R::Warehouse);
+  EXPECT_EQ(edit.TypeList(R::Warehouse).codes, QStringList({"000", "W1", "W2"}));
+  EXPECT_EQ(edit.TypeList(R::Warehouse).shownCode, "W2");
+  EXPECT_EQ(edit.TypeList(R::Warehouse).shownName, "二号新仓");
+  EXPECT_EQ(edit.TypeList(R::Colour).codes, QStringList({"010", "020"}));
+}
+
+// Item save refusals in order, the copy's new number, and no delete.
+TEST(ItemRules, SaveRefusalsCopyAndNoDelete) {
+  KvTestSession s;
+  s.exec("insert into kvitem (ITEMNO, CNAME, STATUS) values ('I1', '旧物品', 'X')");
+  struct Case {
+    const char* number;
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "", "物品编号不能为空!"},
+      {" ", "甲", "物品编号不能为空!"},
+      {"I2", " ", "中文名称不能为空!"},
+      {"I1", "甲", "物品编号已经存在,不能重复!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.number + "] [" + c.name + "]");
+    TKvItemDtlRules rules(KvContext::Framework());
+    rules.Prepare(ItemHandOver(Tdostatus::doInsert));
+    rules.Master()->SetFieldValue("ITEMNO", QString::fromUtf8(c.number));
+    rules.Master()->SetFieldValue("CNAME", QString::fromUtf8(c.name));
+    EXPECT_EQ(ErrorOf([&] { rules.Save(); }), QString::fromUtf8(c.message));
+  }
+  EXPECT_EQ(s.scalar("select count(*) from kvitem").toInt(), 1);
+
+  TKvItemDtlRules copy(KvContext::Framework());
+  copy.Prepare(ItemHandOver(Tdostatus::doCopy, "I1"));
+  EXPECT_NE(copy.Master()->AsString("ITEMNO"), "I1");
+  EXPECT_EQ(copy.Master()->AsString("STATUS"), "O");
+  copy.Save();
+  EXPECT_EQ(s.scalar("select count(*) from kvitem where CNAME='旧物品' and STATUS='O'").toInt(), 1);
+
+  Ui ui;
+  TKvItemDtlRules del(KvContext::Framework());
+  del.Prepare(ItemHandOver(Tdostatus::doDel, "I1"));
+  EXPECT_EQ(ErrorOf([&] { del.Validate(); }), "物品编号不能删除,可以按红色的X作废该物品!");
+}
+
+// Through the window: choosing a name moves the code with it; the picture
+// button refuses outside insert and edit.
+TEST(ItemWindow, NameChoiceMovesTheCodeAndViewRefusesThePicture) {
+  KvTestSession s;
+  Ui ui;
+  ArrangeTypeLists(s);
+  Tfrm_zdtl host;
+  host.Prepare(ItemHandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_kvitem*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  const int colour = TKvItemDtlRules::Colour;
+  EXPECT_EQ(w->cb_code[colour]->currentText(), "010");
+  EXPECT_FALSE(w->cb_code[colour]->isEnabled());
+  EXPECT_TRUE(w->cb_name[colour]->isEnabled());
+  EXPECT_EQ(w->cb_name[TKvItemDtlRules::Unit]->count(), 0);
+  const QString itemNo = w->edt_itemno->text();
+  const int result = ExecuteWith(host, [&] {
+    w->cb_name[colour]->setCurrentIndex(1);
+    emit w->cb_name[colour]->activated(1);
+    Type(w->edt_cname, "垫片");
+    host.btn_ok->click();
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(s.scalar("select COLORVNO || '/' || COLORCNAME from kvitem where ITEMNO='" + itemNo + "'").toString(),
+            "020/红");
+
+  Tfrm_zdtl view;
+  view.Prepare(ItemHandOver(Tdostatus::doView, itemNo));
+  auto* v = qobject_cast<Tfrm_kvitem*>(view.EntryWindow());
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->cb_name[colour]->currentText(), "红");
+  EXPECT_FALSE(v->cb_name[colour]->isEnabled());
+  ExecuteWith(view, [&] {
+    v->btn_picpath->click();
+    view.done(2);
+  });
+  EXPECT_EQ(ui.shown, QStringList{"数据不在修改状态，不能修改"});
 }
