@@ -15,6 +15,8 @@
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
 #include "forms/frm_zdtl.h"
+#include "forms/zregistry.h"
+#include "shell/zmainmenu_rules.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
 #include "trading/customer_rules.h"
@@ -324,4 +326,20 @@ TEST(ItemWindow, NameChoiceMovesTheCodeAndViewRefusesThePicture) {
     view.done(2);
   });
   EXPECT_EQ(ui.shown, QStringList{"数据不在修改状态，不能修改"});
+}
+
+// The menu's trading programs are lists whose child form is a registered
+// entry window.
+TEST(TradingPrograms, ListsOpenTheirEntryWindows) {
+  KvTestSession s;
+  kvforms::RegisterAllWindows();
+  for (const char* pgm : {"KVITEM", "VENDOR", "CUSTOMER"}) {
+    SCOPED_TRACE(pgm);
+    EXPECT_EQ(PlanLaunch(pgm).kind, TLaunchKind::List);
+    const QString child =
+        s.scalar(QString("select PVALUE from ML_PARAMETER where KEY1ID='%1' and KEY2ID='CHILDFORM'").arg(pgm)).toString();
+    std::unique_ptr<QDialog> w(kvforms::CreateProgramWindow(child));
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(qobject_cast<Tfrm_zdtlmas*>(w.get()), nullptr);
+  }
 }
