@@ -126,8 +126,10 @@ class Tfrm_zmprobe : public Tfrm_zform {
 // sub-menu with a program and a row hanging from a third-level item.
 void AddMenuRows(KvTestSession& s) {
   const char* rows[] = {
-      // The seed's own programs under System make way for these.
+      // The seed's own programs under System make way for these; the other
+      // top-level menus go.
       "delete from ML_MENUOPTION where PARENTMENUID = '90' and MENUID not in ('9010', '9090')",
+      "delete from ML_MENUOPTION where MENUID not starting with '90'",
       "insert into ML_MENUOPTION (PROGRAMID, ISSHOWONMENU, MENUID, PARENTMENUID, MENUTITLE, MENUTITLE_C) values "
       "('CHECK', 'Y', '9020', '90', 'Data Check', '数据检查')",
       "insert into ML_MENUOPTION (PROGRAMID, ISSHOWONMENU, MENUID, PARENTMENUID) values ('-', 'Y', '9030', '90')",
