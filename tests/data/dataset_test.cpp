@@ -274,6 +274,38 @@ TEST(Dataset, FailuresLeaveTheDatasetClosedAndReportTheCode) {
   EXPECT_EQ(QString::fromUtf8(f.readAll()), "quiet failure");
 }
 
+// A refusal of the database's own rules reaches the user as its text alone;
+// other database errors keep the code and the full text.
+TEST(Dataset, DatabaseRuleRefusalsShowTheirOwnText) {
+  struct Case {
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {"exception 1 - KV_STOCK - 错误:物品编号[ A ]出货数量不能大于库存数量0 - At procedure 'KV_WHH_ADD' line: 31, "
+       "col: 5\nAt procedure 'KV_DRAW' line: 21, col: 3\nAt trigger 'KV_SALEL_AIUD' line: 27, col: 5",
+       "错误:物品编号[ A ]出货数量不能大于库存数量0"},
+      {"exception 3 - KV_LOT - a - b - At trigger 'X' line: 1, col: 1", "a - b"},
+      {"exception 2 - KV_X - plain", "plain"},
+      {"exception 2 - OTHER_EXC - not ours - At trigger 'X'", ""},
+      {"Dynamic SQL Error - SQL error code = -204 - Table unknown", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DatabaseRuleText(QString::fromUtf8(c.message)), QString::fromUtf8(c.text)) << c.message;
+
+  Session s;
+  s.srv.request("ExecSql", "insert into SALEH (KEYNO, VTXNO, PREFIXID, BOOKDATE, STATUS) values ('H1', 'SO1', 'SO', current_date, 'O')");
+  QStringList shown;
+  zsub::ScopedShowMsgHook hook([&](const QString& t, int) {
+    shown << t;
+    return 0;
+  });
+  TdbOClientDataset* q = s.zdm.cds_query2;
+  EXPECT_THROW(RunRequest(s.zdm.client_connection, "ExecSql", q,
+                          "insert into SALEL (KEYNO, ISEQ, ITEMNO, QTY, SOURCENO) values ('H1', 1, 'NONE', 2, 'S1')"),
+               zsub::Abort);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], QString("错误:物品编号[ NONE ]出货数量不能大于库存数量0"));
+}
+
 TEST(Dataset, PacketsArriveOnDemand) {
   Session s;
   s.srv.request("ExecSql",

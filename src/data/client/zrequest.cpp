@@ -1,5 +1,7 @@
 #include "data/client/zrequest.h"
 
+#include <QRegularExpression>
+
 #include <QDir>
 #include <QFile>
 
@@ -29,13 +31,25 @@ void RunRequest(TdbOClientConnection* connection, const QString& functionCode, T
   dataset->Open();
 }
 
+QString DatabaseRuleText(const QString& message) {
+  // The server joins the database's status lines with " - ":
+  // "exception 1 - KV_STOCK - <text> - At procedure 'KV_DRAW' line: …".
+  static const QRegularExpression shape(QStringLiteral("^exception \\d+ - (KV_\\w+) - (.*?)(?: - At (?:procedure|trigger|block|function) .*)?$"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  const auto m = shape.match(message.trimmed());
+  return m.hasMatch() ? m.captured(2).trimmed() : QString();
+}
+
 void HandleRequestError(int errorCode, const QString& message) {
   if (errorCode == KvWireClient::ConnectionRefused)
     throw zsub::UserError(QStringLiteral("错误:链接数据库失败,可能是服务器程序没有打开!"));
   if (errorCode == 0) return;
   // The user's own cancel needs no box: the action just stops.
   if (errorCode == KvWireClient::Cancelled) throw zsub::Abort();
-  if (errorCode != 501)
+  const QString rule = errorCode == 500 ? DatabaseRuleText(message) : QString();
+  if (!rule.isEmpty())
+    zsub::ShowMsg(rule, 0);
+  else if (errorCode != 501)
     zsub::ShowMsg(QStringLiteral("Error: ") + QString::number(quint16(errorCode)) + QStringLiteral(", Msg: ") + message,
                   0);
   const QString folder = ErrorFolder() ? ErrorFolder()() : QString();

@@ -20,6 +20,10 @@ void RunRequest(TdbOClientConnection* connection, const QString& functionCode, T
 // UserError; any other failure is shown (except 501, shown already), its
 // message written to ErrorSQL.txt in the error folder, and throws Abort.
 void HandleRequestError(int errorCode, const QString& message);
+// The text of a refusal raised by this system's own database rules (an
+// exception named KV_…, e.g. the stock guard), without the database's
+// framing; empty for any other message.
+QString DatabaseRuleText(const QString& message);
 // Where HandleRequestError writes ErrorSQL.txt (the session's report temp
 // folder; the session installs it).
 void SetRequestErrorFolder(std::function<QString()> folder);
