@@ -1,0 +1,329 @@
+#include "trading/frm_docform.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "CommonPgm/kvfieldkind.h"
+#include "CommonPgm/kvui.h"
+#include "CommonPgm/zsub_error.h"
+#include "data/client/dbclient.h"
+#include "forms/frm_zdtlmas.h"
+#include "forms/qvdbgrid.h"
+#include "forms/qveditors.h"
+#include "forms/zlst_rules.h"
+#include "shell/kvsession.h"
+
+namespace {
+const KvTextTable kTexts = {
+    {"btn_ok", "Ctrl+Enter - 全部保存并关闭", ""},
+    {"btn_exit", "Esc - 全部取消并退出", ""},
+    {"tab_list", "列表", ""},
+    {"tab_detail", "明细", ""},
+    {"btn_new", "新增", ""},
+    {"btn_edit", "修改", ""},
+    {"btn_del", "删除", ""},
+    {"btn_view", "浏览", ""},
+    {"btn_lineok", "确定", ""},
+    {"btn_linecancel", "取消", ""},
+    {"detail_open", "请先 确定 或 取消 明细操作 !", ""},
+    {"ask_close", "你确定要关闭窗口吗?", ""},
+};
+// Trading document windows speak Chinese only.
+QString T(const char* key) { return kTexts.Get(key, QStringLiteral("C")); }
+
+QPushButton* button(QWidget* parent, const char* name, QLayout* layout) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  b->setFocusPolicy(Qt::TabFocus);
+  layout->addWidget(b);
+  return b;
+}
+}  // namespace
+
+TKvDocForm::TKvDocForm(QWidget* parent, const QString& unitName) : Tfrm_zsimple(parent, unitName) {
+  buildControls();
+  ApplyTexts();
+}
+
+TKvDocForm::~TKvDocForm() = default;
+
+void TKvDocForm::buildControls() {
+  auto* root = new QVBoxLayout(ClientArea());
+  root->setContentsMargins(2, 2, 2, 2);
+  Panel_header = new QFrame(ClientArea());
+  Panel_header->setObjectName(QStringLiteral("Panel_header"));
+  Panel_header->setFrameShape(QFrame::StyledPanel);
+  root->addWidget(Panel_header);
+
+  PageControl = new QTabWidget(ClientArea());
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->tabBar()->installEventFilter(this);
+  PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+  root->addWidget(PageControl, 1);
+
+  TabList = new QWidget(PageControl);
+  TabList->setObjectName(QStringLiteral("TabList"));
+  auto* list = new QVBoxLayout(TabList);
+  Panel_linebuttons = new QFrame(TabList);
+  Panel_linebuttons->setObjectName(QStringLiteral("Panel_linebuttons"));
+  auto* lb = new QHBoxLayout(Panel_linebuttons);
+  lb->setContentsMargins(0, 0, 0, 0);
+  btn_new = button(Panel_linebuttons, "btn_new", lb);
+  btn_edit = button(Panel_linebuttons, "btn_edit", lb);
+  btn_del = button(Panel_linebuttons, "btn_del", lb);
+  btn_view = button(Panel_linebuttons, "btn_view", lb);
+  lb->addStretch(1);
+  list->addWidget(Panel_linebuttons);
+  Grid_lines = new TQVDBGrid(TabList);
+  Grid_lines->setObjectName(QStringLiteral("Grid_lines"));
+  Grid_lines->UseListDesign();
+  list->addWidget(Grid_lines, 1);
+  PageControl->addTab(TabList, T("tab_list"));
+
+  TabDetail = new QWidget(PageControl);
+  TabDetail->setObjectName(QStringLiteral("TabDetail"));
+  auto* detail = new QVBoxLayout(TabDetail);
+  auto* db = new QHBoxLayout;
+  btn_lineok = button(TabDetail, "btn_lineok", db);
+  btn_linecancel = button(TabDetail, "btn_linecancel", db);
+  db->addStretch(1);
+  detail->addLayout(db);
+  Panel_detail = new QFrame(TabDetail);
+  Panel_detail->setObjectName(QStringLiteral("Panel_detail"));
+  detail->addWidget(Panel_detail, 1);
+  PageControl->addTab(TabDetail, T("tab_detail"));
+
+  connect(btn_new, &QPushButton::clicked, this, [this] { RunAction([this] { NewLineClick(); }); });
+  connect(btn_edit, &QPushButton::clicked, this, [this] { RunAction([this] { EditLineClick(); }); });
+  connect(btn_del, &QPushButton::clicked, this, [this] { RunAction([this] { DeleteLineClick(); }); });
+  connect(btn_view, &QPushButton::clicked, this, [this] { RunAction([this] { ViewLineClick(); }); });
+  connect(btn_lineok, &QPushButton::clicked, this, [this] { RunAction([this] { ConfirmLineClick(); }); });
+  connect(btn_linecancel, &QPushButton::clicked, this, [this] { RunAction([this] { CancelLineClick(); }); });
+  connect(Grid_lines, &QAbstractItemView::doubleClicked, this, [this] {
+    if (btn_view->isEnabled()) RunAction([this] { ViewLineClick(); });
+  });
+}
+
+void TKvDocForm::ApplyTexts() {
+  Tfrm_zsimple::ApplyTexts();
+  if (!PageControl) return;  // the base applies its texts before the controls exist
+  btn_ok->setText(T("btn_ok"));
+  btn_exit->setText(T("btn_exit"));
+  btn_new->setText(T("btn_new") + QStringLiteral(" F2"));
+  btn_edit->setText(T("btn_edit") + QStringLiteral(" F3"));
+  btn_del->setText(T("btn_del") + QStringLiteral(" F4"));
+  btn_view->setText(T("btn_view") + QStringLiteral(" F6"));
+  btn_lineok->setText(T("btn_lineok"));
+  btn_linecancel->setText(T("btn_linecancel"));
+}
+
+// ---------------------------------------------------------------- set-up
+
+void TKvDocForm::SetupScreen() {
+  TDocRules& r = Rules();
+  r.SetRights(MLglobal().PgmFunkey());
+  r.Open(EntryMode, EntryKeyNo);
+  EntryKeyNo = r.KeyNo();
+  Grid_lines->SetDataset(r.Lines());
+  LayoutLineGrid();
+  BindControls();
+  applyViewMode();
+  syncPage();
+  AfterLineCommand();
+}
+
+void TKvDocForm::LayoutLineGrid() {
+  const TDocRules& r = Rules();
+  const TZlstLayout l =
+      TZlstRules::LayoutGridColumns(r.GridView(r.PricesShown()), r.GridTitles(r.PricesShown()), QStringLiteral("iseq"));
+  Grid_lines->ClearColumns();
+  for (const TZlstColumn& c : l.columns) Grid_lines->AddColumn(c.field, c.title, c.width, c.visible);
+  Grid_lines->SetTitleColor(Grid_lines->FixedColor());
+  Grid_lines->SetFieldTitleColor(QStringLiteral("iseq"), QColor(Qt::yellow));
+  Grid_lines->SetFixedCols(1);
+}
+
+void TKvDocForm::applyViewMode() {
+  const bool view = Rules().ViewMode();
+  Panel_header->setEnabled(!view);
+  Panel_detail->setEnabled(!view);
+  btn_new->setEnabled(!view);
+  RefreshLineButtons();
+}
+
+void TKvDocForm::RefreshLineButtons() {
+  const bool lines = !Rules().ViewMode() && Rules().HasLines();
+  btn_edit->setEnabled(lines);
+  btn_del->setEnabled(lines);
+}
+
+// ---------------------------------------------------------------- pages
+
+int TKvDocForm::AddPage(QWidget* page, const QString& title) { return PageControl->addTab(page, title); }
+
+void TKvDocForm::ShowPage(QWidget* page) { PageControl->setCurrentWidget(page); }
+
+bool TKvDocForm::OnListPage() const { return PageControl->currentWidget() == TabList; }
+bool TKvDocForm::OnDetailPage() const { return PageControl->currentWidget() == TabDetail; }
+
+void TKvDocForm::syncPage() {
+  const bool detail = Rules().DetailOpen();
+  ShowPage(detail ? TabDetail : TabList);
+  const bool active = detail && !Rules().ViewMode() && Rules().State() != TDocRules::LineView;
+  Panel_detail->setEnabled(active);
+  if (detail) ShowLineFields();
+  RefreshLineButtons();
+  AfterLineCommand();
+}
+
+bool TKvDocForm::eventFilter(QObject* watched, QEvent* event) {
+  // The tabs are shown, not used: only the commands switch pages.
+  if (PageControl && watched == PageControl->tabBar()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        return true;
+      default:
+        break;
+    }
+  }
+  return Tfrm_zsimple::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- line commands
+
+void TKvDocForm::NewLineClick() {
+  Rules().NewLine();
+  syncPage();
+}
+
+void TKvDocForm::EditLineClick() {
+  Rules().EditLine();
+  syncPage();
+}
+
+void TKvDocForm::ViewLineClick() {
+  Rules().ViewLine();
+  syncPage();
+}
+
+void TKvDocForm::DeleteLineClick() {
+  Rules().DeleteLine();
+  syncPage();
+}
+
+void TKvDocForm::ConfirmLineClick() {
+  // Typed values reach the row first.
+  ClearActiveControl();
+  Rules().ConfirmLine();
+  syncPage();
+}
+
+void TKvDocForm::CancelLineClick() {
+  Rules().CancelLine();
+  syncPage();
+}
+
+// ---------------------------------------------------------------- keys, save, exit
+
+void TKvDocForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+  const bool detail = OnDetailPage();
+  const bool ctrlEnter = (key == Qt::Key_Return || key == Qt::Key_Enter) && (shift & Qt::ControlModifier);
+  if (key == Qt::Key_Escape) {
+    key = 0;
+    if (detail)
+      RunAction([this] { CancelLineClick(); });
+    else
+      RunAction([this] { btn_exitClick(); });
+    return;
+  }
+  if (ctrlEnter) {
+    key = 0;
+    if (detail) {
+      if (btn_lineok->isEnabled()) RunAction([this] { ConfirmLineClick(); });
+    } else if (OnListPage() && btn_ok->isEnabled()) {
+      ClearActiveControl();
+      RunAction([this] { btn_okClick(); });
+    }
+    return;
+  }
+  if (OnListPage()) {
+    QPushButton* b = nullptr;
+    if (key == Qt::Key_F2) b = btn_new;
+    else if (key == Qt::Key_F3) b = btn_edit;
+    else if (key == Qt::Key_F4) b = btn_del;
+    else if (key == Qt::Key_F6) b = btn_view;
+    if (b) {
+      key = 0;
+      if (b->isEnabled()) b->click();
+      return;
+    }
+  }
+  Tfrm_zsimple::FormKeyDown(key, shift);
+}
+
+void TKvDocForm::btn_okClick() {
+  // Viewing: nothing to save, no question.
+  if (Rules().ViewMode()) {
+    close();
+    return;
+  }
+  Tfrm_zsimple::btn_okClick();
+  Rules().Save();
+  EntryKeyNo = Rules().KeyNo();
+  accept();
+}
+
+void TKvDocForm::btn_exitClick() {
+  if (Rules().DetailOpen()) throw zsub::UserError(T("detail_open"));
+  if (zsub::ShowMsg(T("ask_close"), 2, QStringLiteral("C")) != KvUi::Yes) return;
+  Rules().CancelPending();
+  close();
+}
+
+void TKvDocForm::FormClose() { Rules().Close(); }
+
+// ---------------------------------------------------------------- binding
+
+void TKvDocForm::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, int maxLength) {
+  auto* link = new KvFieldLink(edit);
+  KvFieldKind kind = KvFieldKind::Other;
+  if (dataset && dataset->HasField(field)) {
+    const TdbOField& f = dataset->Fields()[dataset->FieldIndex(field)];
+    kind = f.kind;
+    if (f.kind == KvFieldKind::String && f.size > 0) edit->setMaxLength(f.size);
+  }
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  connect(link, &KvFieldLink::Refresh, edit, [edit, link, kind] {
+    const QVariant value = link->Value();
+    QString text = value.toString();
+    if (IsFloatKind(kind) && !value.isNull()) text = QString::number(value.toDouble(), 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    // "1." being typed already holds 1: keep the text as typed.
+    if (edit->text() != text &&
+        (!IsNumericKind(kind) || Tfrm_zdtlmas::EditValue(edit->text(), kind) != value)) {
+      const QSignalBlocker block(edit);
+      edit->setText(text);
+    }
+  });
+  if (IsIntegerKind(kind))
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,18}")), edit));
+  else if (IsFloatKind(kind))
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,15}(\\.\\d{0,6})?")), edit));
+  connect(edit, &QLineEdit::textEdited, edit,
+          [link, kind](const QString& typed) { link->Write(Tfrm_zdtlmas::EditValue(typed, kind)); });
+  link->Bind(dataset, field);
+}
