@@ -208,6 +208,9 @@ void TDocRules::ConfirmLine() {
   TdbOClientDataset& l = *lines_;
   CheckLine(l);
   const bool isNew = l.State() == TDataSetState::dsInsert;
+  // Without the price right nobody enters prices: a new line carries none.
+  if (isNew && !pricesShown_ && LinesHave(QStringLiteral("UNITPRICE")))
+    l.SetFieldValue(QStringLiteral("UNITPRICE"), 0.0);
   const bool priced = LinesHave(QStringLiteral("AMOUNT"));
   if (priced) l.SetFieldValue(QStringLiteral("AMOUNT"), LineAmount(l));
   BeforeConfirmLine(l, isNew);

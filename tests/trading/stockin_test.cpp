@@ -85,3 +85,215 @@ TEST(StockinRules, LineNumbering) {
   EXPECT_EQ(r.Lines()->AsInteger("ISEQ"), 4);
   r.Close();
 }
+
+// Amounts: a line's amount is QTY x UNITPRICE to cents (0 at a zero price),
+// the running sum follows new, edited and deleted lines, and the header's
+// total adds the other charges.
+TEST(StockinRules, AmountsAndRunningSum) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeNew, QString());
+  TdbOClientDataset& h = *r.Header();
+  TdbOClientDataset& l = *r.Lines();
+
+  AddLine(r, "I1", 3, 0.895);  // 2.685 -> 2.69
+  EXPECT_DOUBLE_EQ(l.AsFloat("AMOUNT"), 2.69);
+  AddLine(r, "I2", 1000, 0);  // zero price: no amount whatever the quantity
+  EXPECT_DOUBLE_EQ(l.AsFloat("AMOUNT"), 0);
+  EXPECT_DOUBLE_EQ(h.AsFloat("DTLSUMAMT"), 2.69);
+
+  h.SetFieldValue("OTAMT", 10.0);
+  r.RecalcHeaderTotal();
+  EXPECT_DOUBLE_EQ(h.AsFloat("ALLAMT"), 12.69);
+
+  // Typing: leaving quantity or price recomputes the open line's amount.
+  l.First();
+  r.EditLine();
+  l.SetFieldValue("QTY", 4.0);
+  r.RecalcLineAmount();
+  EXPECT_DOUBLE_EQ(l.AsFloat("AMOUNT"), 3.58);
+  r.ConfirmLine();
+  EXPECT_DOUBLE_EQ(r.LineSum(), 3.58);
+  EXPECT_DOUBLE_EQ(h.AsFloat("ALLAMT"), 13.58);
+
+  l.First();
+  ASSERT_TRUE(r.DeleteLine());
+  EXPECT_DOUBLE_EQ(h.AsFloat("DTLSUMAMT"), 0);
+  EXPECT_DOUBLE_EQ(h.AsFloat("ALLAMT"), 10);
+  r.Close();
+}
+
+// Each refusal of a line and of the save, with the line left open (or the
+// document unsaved) and nothing written.
+TEST(StockinRules, Refusals) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeNew, QString());
+  TdbOClientDataset& l = *r.Lines();
+  struct Case {
+    const char* item;
+    const char* vendor;
+    double qty, used, price;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "V1", 1, 0, 1, "错误:物品不能为空 !"},
+      {"I1", "", 1, 0, 1, "错误:供应商不能为空 !"},
+      {"I1", "V1", -0.001, 0, 1, "错误:进货数量不能小于 0 !"},
+      {"I1", "V1", 2, 3, 1, "错误:进货数量不能小于已用数量 !"},
+      {"I1", "V1", 1, 0, -0.01, "错误:进货单价不能小于 0 !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    r.NewLine();
+    if (*c.item) r.ChooseItem(c.item, "名", "W1");
+    if (*c.vendor) r.ChooseVendor(c.vendor, "供应商一");
+    l.SetFieldValue("QTY", c.qty);
+    l.SetFieldValue("USEQTY", c.used);
+    l.SetFieldValue("UNITPRICE", c.price);
+    EXPECT_EQ(ErrorOf([&] { r.ConfirmLine(); }), QString::fromUtf8(c.message));
+    EXPECT_TRUE(r.DetailOpen());
+    EXPECT_EQ(l.State(), TDataSetState::dsInsert);
+    r.CancelLine();
+  }
+  EXPECT_EQ(r.LastLineNo(), 0);
+
+  // Save with the detail page open, with a date too far back (8000 days is
+  // still fine), with more paid than the total.
+  AddLine(r, "I1", 1, 1);
+  r.NewLine();
+  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "请先 确定 或 取消 明细操作 !");
+  r.CancelLine();
+  TdbOClientDataset& h = *r.Header();
+  h.SetFieldValue("BOOKDATE", QDateTime(QDate::currentDate().addDays(-8001), QTime()));
+  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "请输入正确的进货日期 !");
+  h.SetFieldValue("BOOKDATE", QDateTime(QDate::currentDate().addDays(-8000), QTime()));
+  h.SetFieldValue("PAIDAMT", 1.01);
+  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "错误:已付金额不能大于总金额 !");
+  EXPECT_EQ(s.scalar("select count(*) from stockinh").toInt(), 0);
+  h.SetFieldValue("PAIDAMT", 1.0);
+  r.Save();
+  EXPECT_EQ(s.scalar("select count(*) from stockinh").toInt(), 1);
+  r.Close();
+}
+
+// Header and lines go to the server in one transaction: a line the server
+// refuses keeps the header out too, the window keeps its rows, and once the
+// line is corrected the same document saves, opening one lot per line.
+TEST(StockinRules, SaveIsOneTransactionAndOpensLots) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeNew, QString());
+  TdbOClientDataset& l = *r.Lines();
+  AddLine(r, "I1", 5, 2);
+  r.NewLine();
+  r.ChooseItem("I2", "螺母", "W2");
+  r.ChooseVendor("V1", "供应商一");
+  l.SetFieldValue("QTY", 3.0);
+  l.SetFieldValue("REMARK", QString(200, QChar(u'长')));  // wider than the column
+  r.ConfirmLine();
+
+  EXPECT_THROW(r.Save(), zsub::Abort);
+  EXPECT_EQ(s.scalar("select count(*) from stockinh").toInt(), 0);
+  EXPECT_EQ(s.scalar("select count(*) from stockinl").toInt(), 0);
+  EXPECT_EQ(s.scalar("select count(*) from whm").toInt(), 0);
+  EXPECT_EQ(l.RecordCount(), 2);
+  const QString vtxno = r.Header()->AsString("VTXNO");
+  EXPECT_FALSE(vtxno.isEmpty());
+
+  l.Last();
+  r.EditLine();
+  l.SetFieldValue("REMARK", "备注'引号");
+  r.ConfirmLine();
+  ui.shown.clear();
+  r.Save();
+  EXPECT_EQ(ui.shown, QStringList{"保存成功,进货编号是 [ " + vtxno + " ] !"});
+  const QString key = r.KeyNo();
+  EXPECT_EQ(s.scalar("select VTXNO from stockinh where KEYNO='" + key + "'").toString(), vtxno);
+  EXPECT_DOUBLE_EQ(s.scalar("select DTLSUMAMT from stockinh where KEYNO='" + key + "'").toDouble(), 10);
+  EXPECT_EQ(s.scalar("select count(*) from stockinl where KEYNO='" + key + "' and SOURCENO=WHLKEYNO").toInt(), 2);
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I1'").toDouble(), 5);
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I2'").toDouble(), 3);
+  EXPECT_EQ(s.scalar("select count(*) from whm m join stockinl l on l.SOURCENO=m.SOURCENO").toInt(), 2);
+  EXPECT_EQ(s.scalar("select REMARK from stockinl where ITEMNO='I2'").toString(), "备注'引号");
+  r.Close();
+  EXPECT_EQ(s.m1().cds_stockinh->Filter, "1=2");
+  EXPECT_FALSE(s.m1().cds_stockinl->CachedUpdates);
+}
+
+// A saved receipt whose lot was drawn from: edit keeps the vendor and price
+// locked, the quantity cannot go below what was used, and the line cannot
+// be deleted. View mode saves nothing.
+TEST(StockinRules, UsedLotsAndViewMode) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  QString key;
+  {
+    TStockinRules r(KvContext::Framework());
+    r.SetRights("YYYYYYYYYYYY");
+    r.Open(TDocRules::ModeNew, QString());
+    AddLine(r, "I1", 5, 2);
+    r.Save();
+    key = r.KeyNo();
+    r.Close();
+  }
+  // A sale takes 2 from the lot.
+  s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('S1', 'SO', 'SO1', current_date, 'O')");
+  s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('S1', 1, 'I1', 'x', 2, 'O')");
+  ASSERT_DOUBLE_EQ(s.scalar("select USEQTY from stockinl where KEYNO='" + key + "'").toDouble(), 2);
+
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeEdit, key);
+  EXPECT_EQ(r.LastLineNo(), 1);
+  EXPECT_DOUBLE_EQ(r.LineSum(), 10);
+  r.EditLine();
+  EXPECT_FALSE(r.ItemEditable());
+  EXPECT_FALSE(r.VendorAndPriceEditable());
+  r.Lines()->SetFieldValue("QTY", 1.5);
+  EXPECT_EQ(ErrorOf([&] { r.ConfirmLine(); }), "错误:进货数量不能小于已用数量 !");
+  r.CancelLine();
+  EXPECT_EQ(ErrorOf([&] { r.DeleteLine(); }), "错误:此物品的已用数量=2 (等于0可删除),不能删除 !");
+  EXPECT_EQ(r.Lines()->RecordCount(), 1);
+  r.CancelPending();
+  r.Close();
+
+  const QVariant stamp = s.scalar("select LASTUPDATE from stockinh where KEYNO='" + key + "'");
+  r.Open(TDocRules::ModeView, key);
+  EXPECT_FALSE(r.Header()->CachedUpdates);
+  r.NewLine();  // nothing in view mode
+  EXPECT_FALSE(r.DetailOpen());
+  r.Save();
+  r.Close();
+  EXPECT_EQ(s.scalar("select LASTUPDATE from stockinh where KEYNO='" + key + "'"), stamp);
+  EXPECT_EQ(s.scalar("select count(*) from stockinl").toInt(), 1);
+}
+
+// Without the twelfth right prices are neither shown nor entered: new lines
+// are saved with price and amount 0.
+TEST(StockinRules, PricesHiddenWithoutTheTwelfthRight) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYN");
+  EXPECT_FALSE(r.PricesShown());
+  EXPECT_FALSE(r.GridView(false).contains("unitprice"));
+  r.Open(TDocRules::ModeNew, QString());
+  AddLine(r, "I1", 5, 7);
+  r.Save();
+  EXPECT_DOUBLE_EQ(s.scalar("select UNITPRICE from stockinl").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(s.scalar("select AMOUNT from stockinl").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(s.scalar("select ALLAMT from stockinh").toDouble(), 0);
+  r.Close();
+}
