@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
+#include "forms/kvlookupcombo.h"
+#include "forms/qvdbgrid.h"
+#include "forms/qveditors.h"
+#include "forms/zregistry.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
+#include "shell/zmainmenu_rules.h"
+#include "trading/frm_prices.h"
 #include "trading/price_rules.h"
 
 namespace {
@@ -247,4 +258,68 @@ TEST(PriceRules, CustomerSideUsesItsOwnTableAndTexts) {
   EXPECT_EQ(r.Partners()->RecordCount(), 1);
   r.LoadPartners();
   EXPECT_EQ(Column(r.Partners(), "VENDORCUSTID"), QStringList({"C2", "C1"}));  // by name
+}
+
+// The window: the toolbar's save hidden, buttons by state, the search boxes
+// trimmed, a partner picked fills the name, the choice "无效" and the typed
+// fields reach the saved row; an empty partner keeps the editing state; the
+// caption click offers a vendor added meanwhile. The programs open it.
+TEST(PriceWindow, SearchAddPickSaveAndStates) {
+  KvTestSession s;
+  Ui ui;
+  ArrangeItemsAndPartners(s);
+  kvforms::RegisterAllWindows();
+  EXPECT_EQ(PlanLaunch("VENDPRICE").kind, TLaunchKind::Window);
+  EXPECT_EQ(PlanLaunch("CUSTPRICE").kind, TLaunchKind::Window);
+  std::unique_ptr<QDialog> opened(kvforms::CreateProgramWindow("CUSTPRICE"));
+  ASSERT_NE(qobject_cast<Tfrm_custprice*>(opened.get()), nullptr);
+  EXPECT_EQ(static_cast<Tfrm_custprice*>(opened.get())->btn_partner->text(), "客户");
+  opened.reset();
+
+  Tfrm_vendprice w;
+  EXPECT_EQ(w.DesignCaption(), "供应商报价单");
+  EXPECT_TRUE(w.btn_ok->isHidden());
+  EXPECT_TRUE(w.btn_delete->isHidden());
+  for (QPushButton* b : {w.btn_add, w.btn_change, w.btn_save, w.btn_cancel}) EXPECT_FALSE(b->isEnabled());
+  EXPECT_EQ(w.cb_partner->RowCount(), 2);
+
+  w.edt_itemname->setText(" 螺丝 ");
+  w.btn_search->click();
+  EXPECT_EQ(w.edt_itemname->text(), "螺丝");
+  EXPECT_EQ(w.grid_items->Model()->rowCount(), 1);
+  EXPECT_EQ(w.StatusText(0), "物品记录数=1");
+  EXPECT_TRUE(w.btn_add->isEnabled());
+  EXPECT_FALSE(w.btn_save->isEnabled());
+  EXPECT_FALSE(w.edt_kvren->isEnabled());
+
+  w.btn_add->click();
+  EXPECT_TRUE(w.btn_save->isEnabled());
+  EXPECT_FALSE(w.btn_add->isEnabled());
+  EXPECT_FALSE(w.btn_search->isEnabled());
+  EXPECT_FALSE(w.grid_items->isEnabled());
+  EXPECT_TRUE(w.edt_kvren->isEnabled());
+  EXPECT_TRUE(w.rb_valid->isChecked());
+  w.btn_save->click();
+  EXPECT_EQ(ui.shown, QStringList{"1:错误:供应商不能为空 !"});
+  EXPECT_TRUE(w.btn_save->isEnabled());
+
+  ASSERT_TRUE(w.cb_partner->ChooseKey("V2"));
+  EXPECT_EQ(w.edt_cname->text(), "乙供应商");
+  w.edt_unitprice->setValue(8.5);
+  Type(w.edt_kvren, "张三");
+  w.rb_invalid->click();
+  w.btn_save->click();
+  EXPECT_EQ(s.rows("select ITEMNO, VENDORID, CNAME, UNITPRICE, KVREN, YXFLAG from vendorprice"),
+            QList<QVariantList>({{"I1", "V2", "乙供应商", 8.5, "张三", "N"}}));
+  EXPECT_TRUE(w.btn_add->isEnabled());
+  EXPECT_FALSE(w.btn_save->isEnabled());
+  EXPECT_FALSE(w.edt_kvren->isEnabled());
+  EXPECT_EQ(w.grid_prices->Model()->rowCount(), 1);
+
+  s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V3', '丙供应商', 'O')");
+  w.btn_partner->click();
+  EXPECT_EQ(w.cb_partner->RowCount(), 3);
+  EXPECT_EQ(ui.shown.size(), 1);
+  w.done(0);
+  EXPECT_FALSE(w.Rules().Prices()->Active());
 }
