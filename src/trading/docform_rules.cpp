@@ -114,7 +114,7 @@ void TDocRules::Open(int mode, const QString& key) {
     }
   }
   openLines();
-  if (writing && HasLines()) {
+  if (writing && HasLines() && LinesHave(QStringLiteral("ISEQ"))) {
     lines_->Last();
     lastLineNo_ = lines_->AsInteger(QStringLiteral("ISEQ"));
     lines_->First();
@@ -124,7 +124,7 @@ void TDocRules::Open(int mode, const QString& key) {
 
 void TDocRules::openLines() {
   lines_->Close();
-  lines_->OrderBy = QStringLiteral("iseq");
+  lines_->OrderBy = LineOrderBy();
   const QString key = header_->RecordCount() > 0 ? header_->AsString(QStringLiteral("KEYNO")) : QString();
   lines_->Filter = key.isEmpty() ? QStringLiteral("1=2") : QStringLiteral("KEYNO=") + kvsql::Quote(key);
   lines_->Open();
@@ -149,8 +149,9 @@ void TDocRules::InitNewLine(TdbOClientDataset& l) {
 
 void TDocRules::NewLine() {
   if (ViewMode()) return;
+  CheckLineCommand(LineNew);
   lines_->Append();
-  lines_->SetFieldValue(QStringLiteral("ISEQ"), lastLineNo_ + 1);
+  if (LinesHave(QStringLiteral("ISEQ"))) lines_->SetFieldValue(QStringLiteral("ISEQ"), lastLineNo_ + 1);
   lines_->SetFieldValue(QStringLiteral("KEYNO"), header_->AsString(QStringLiteral("KEYNO")));
   InitNewLine(*lines_);
   ++lastLineNo_;
@@ -160,6 +161,7 @@ void TDocRules::NewLine() {
 
 void TDocRules::EditLine() {
   if (ViewMode() || !HasLines()) return;
+  CheckLineCommand(LineEdit);
   lines_->Edit();
   amountBeforeEdit_ = LinesHave(QStringLiteral("AMOUNT")) ? lines_->AsFloat(QStringLiteral("AMOUNT")) : 0.0;
   lineState_ = LineEdit;
@@ -233,11 +235,12 @@ void TDocRules::CancelLine() {
 
 bool TDocRules::DeleteLine() {
   if (ViewMode() || !HasLines()) return false;
+  CheckDeleteLineFirst(*lines_);
   if (ctx_.Ui().ShowMsg(QString::fromUtf8(kAskDelete), 2, QStringLiteral("C")) != KvUi::Yes) return false;
   TdbOClientDataset& l = *lines_;
   CheckDeleteLine(l);
   BeforeDeleteLine(l);
-  const int iseq = l.AsInteger(QStringLiteral("ISEQ"));
+  const int iseq = LinesHave(QStringLiteral("ISEQ")) ? l.AsInteger(QStringLiteral("ISEQ")) : 0;
   const double amount = LinesHave(QStringLiteral("AMOUNT")) ? l.AsFloat(QStringLiteral("AMOUNT")) : 0.0;
   l.Delete();
   if (iseq == lastLineNo_) --lastLineNo_;
@@ -269,7 +272,7 @@ void TDocRules::Save() {
 
   EditHeader();
   // A number drawn by a save the server refused is used again.
-  if (mode_ == ModeNew && h.AsString(QStringLiteral("VTXNO")).trimmed().isEmpty())
+  if (mode_ == ModeNew && HeaderHas(QStringLiteral("VTXNO")) && h.AsString(QStringLiteral("VTXNO")).trimmed().isEmpty())
     h.SetFieldValue(QStringLiteral("VTXNO"),
                     zsub::GetNewDocNo(DocId(), h.AsString(QStringLiteral("PREFIXID")), today).trimmed());
   RecalcHeaderTotal();
@@ -278,7 +281,7 @@ void TDocRules::Save() {
   // the rows and their pending changes as they were.
   if (!TdbOClientDataset::ApplyUpdatesTogether({header_, lines_})) throw zsub::Abort();
   keyNo_ = h.AsString(QStringLiteral("KEYNO"));
-  if (mode_ == ModeNew) {
+  if (mode_ == ModeNew && HeaderHas(QStringLiteral("VTXNO"))) {
     const QString text = SavedMessage(h.AsString(QStringLiteral("VTXNO")).trimmed());
     if (!text.isEmpty()) ctx_.Ui().ShowMsg(text, 0, QStringLiteral("C"));
   }

@@ -76,6 +76,9 @@ class TDocRules {
   virtual QString GridTitles(bool pricesShown) const = 0;
   // The closing message of a new document's save ("" shows nothing).
   virtual QString SavedMessage(const QString& vtxno) const;
+  // The column the lines are ordered by ("iseq"; a line table without ISEQ
+  // names its own, and then lines are not numbered).
+  virtual QString LineOrderBy() const { return QStringLiteral("iseq"); }
   // Messages of the two header checks of the save.
   virtual QString BookDateMessage() const;
   virtual QString PaidMessage() const;
@@ -155,6 +158,9 @@ class TDocRules {
   virtual void InitNewHeader(TdbOClientDataset& h);
   // A new line after KEYNO and ISEQ are set (quantities and prices 0).
   virtual void InitNewLine(TdbOClientDataset& l);
+  // Before a new or edited line is opened (LineNew / LineEdit): throw to
+  // refuse; nothing has changed yet.
+  virtual void CheckLineCommand(int state) { (void)state; }
   // Line checks, in order; throw UserError.
   virtual void CheckLine(TdbOClientDataset& l) { (void)l; }
   // The line's amount (QTY x UNITPRICE to cents, 0 at a zero price).
@@ -165,6 +171,8 @@ class TDocRules {
     (void)l;
     (void)isNew;
   }
+  // A line about to be deleted, before the question: throw to refuse.
+  virtual void CheckDeleteLineFirst(TdbOClientDataset& l) { (void)l; }
   // A line about to be deleted (after the question): throw to refuse.
   virtual void CheckDeleteLine(TdbOClientDataset& l) { (void)l; }
   virtual void BeforeDeleteLine(TdbOClientDataset& l) { (void)l; }

@@ -146,11 +146,11 @@ void TKvDocForm::SetupScreen() {
 void TKvDocForm::LayoutLineGrid() {
   const TDocRules& r = Rules();
   const TZlstLayout l =
-      TZlstRules::LayoutGridColumns(r.GridView(r.PricesShown()), r.GridTitles(r.PricesShown()), QStringLiteral("iseq"));
+      TZlstRules::LayoutGridColumns(r.GridView(r.PricesShown()), r.GridTitles(r.PricesShown()), r.LineOrderBy());
   Grid_lines->ClearColumns();
   for (const TZlstColumn& c : l.columns) Grid_lines->AddColumn(c.field, c.title, c.width, c.visible);
   Grid_lines->SetTitleColor(Grid_lines->FixedColor());
-  Grid_lines->SetFieldTitleColor(QStringLiteral("iseq"), QColor(Qt::yellow));
+  Grid_lines->SetFieldTitleColor(r.LineOrderBy(), QColor(Qt::yellow));
   Grid_lines->SetFixedCols(1);
 }
 
