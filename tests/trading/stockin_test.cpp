@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QMouseEvent>
 
 #include <functional>
 
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
+#include "forms/kvlookupcombo.h"
+#include "forms/qvdbgrid.h"
 #include "kvsession.h"
+#include "kvwidgettest.h"
+#include "trading/frm_stockin.h"
 #include "trading/dm_master1.h"
 #include "trading/stockin_rules.h"
 
@@ -296,4 +305,68 @@ TEST(StockinRules, PricesHiddenWithoutTheTwelfthRight) {
   EXPECT_DOUBLE_EQ(s.scalar("select AMOUNT from stockinl").toDouble(), 0);
   EXPECT_DOUBLE_EQ(s.scalar("select ALLAMT from stockinh").toDouble(), 0);
   r.Close();
+}
+
+// The window as the user drives it: F2 opens a line, the pickers fill it,
+// Ctrl+Enter confirms it and, on the list page, saves; Esc cancels a line;
+// the tabs do not switch pages by a click.
+TEST(StockinWindow, NewReceiptWithTwoLines) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  QPointer<Tfrm_stockin> w = new Tfrm_stockin;
+  w->EntryMode = 0;
+  w->SetupScreen();
+  w->show();
+  QApplication::setActiveWindow(w);
+  EXPECT_TRUE(w->OnListPage());
+  EXPECT_FALSE(w->btn_edit->isEnabled());
+  EXPECT_GE(w->cb_item->RowCount(), 2);
+  {
+    QTabBar* tabs = w->PageControl->tabBar();
+    const QPointF at = tabs->tabRect(1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(tabs, &press);
+  }
+  EXPECT_TRUE(w->OnListPage());
+
+  Press(w->Grid_lines, Qt::Key_F2);
+  ASSERT_TRUE(w->OnDetailPage());
+  Press(w->edt_qty, Qt::Key_Escape);  // cancels the line, not the window
+  EXPECT_TRUE(w->OnListPage());
+  EXPECT_EQ(w->Rules().LastLineNo(), 0);
+
+  struct Line {
+    const char* item;
+    const char* qty;
+    const char* price;
+  };
+  for (const Line& line : {Line{"I1", "5", "2.5"}, Line{"I2", "3", "1"}}) {
+    Press(w->Grid_lines, Qt::Key_F2);
+    ASSERT_TRUE(w->OnDetailPage());
+    EXPECT_TRUE(w->cb_item->isEnabled());
+    ASSERT_TRUE(w->cb_item->ChooseKey(line.item));
+    ASSERT_TRUE(w->cb_vendor->ChooseKey("V1"));
+    EXPECT_EQ(w->edt_whvno->text(), QString(line.item) == "I1" ? "W1" : "W2");
+    Type(w->edt_qty, line.qty);
+    Type(w->edt_unitprice, line.price);
+    Press(w->edt_unitprice, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(w->OnListPage()) << ui.shown.join("|").toStdString();
+  }
+  EXPECT_TRUE(w->btn_edit->isEnabled());
+  EXPECT_EQ(w->Grid_lines->Model()->rowCount(), 2);
+  EXPECT_DOUBLE_EQ(w->Rules().Header()->AsFloat("DTLSUMAMT"), 15.5);
+
+  ui.asked.clear();
+  Press(w->Grid_lines, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(ui.asked, QStringList{"你确定要保存并退出吗?"});
+  ASSERT_EQ(s.scalar("select count(*) from stockinh").toInt(), 1);
+  const QString vtxno = s.scalar("select VTXNO from stockinh").toString();
+  EXPECT_EQ(ui.shown.value(0), "保存成功,进货编号是 [ " + vtxno + " ] !");
+  EXPECT_EQ(s.scalar("select count(*) from stockinl").toInt(), 2);
+  EXPECT_DOUBLE_EQ(s.scalar("select AMOUNT from stockinl where ITEMNO='I1'").toDouble(), 12.5);
+  QApplication::processEvents();
+  EXPECT_TRUE(!w || !w->isVisible());
+  delete w.data();
 }
