@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "forms/frm_zlst.h"
+#include "forms/zregistry.h"
 
 Tfrm_zremark::Tfrm_zremark(QWidget* parent)
     : Tfrm_zform(parent, QStringLiteral("ZREMARK")), rules_(KvContext::Framework()) {
@@ -167,3 +168,5 @@ void Tfrm_zremark::keyPressEvent(QKeyEvent* event) {
   }
   Tfrm_zform::keyPressEvent(event);
 }
+
+KV_REGISTER_WINDOW(Tfrm_zremark)

@@ -1,5 +1,6 @@
 #pragma once
 #include "admin/zremark_rules.h"
+#include "forms/kvremarkeditor.h"
 #include "forms/zform.h"
 
 class QLabel;
@@ -12,16 +13,13 @@ class QToolButton;
 
 // "Remark Content Editing": the modal editor of one document remark, opened
 // by entry windows on their remark columns.
-class Tfrm_zremark : public Tfrm_zform {
+class Tfrm_zremark : public Tfrm_zform, public TRemarkEditor {
   Q_OBJECT
  public:
   explicit Tfrm_zremark(QWidget* parent = nullptr);
 
-  // Shows the remark of `remarkId` (a new one without an ID) at the width
-  // given (0: the widest); read only unless `writable`.
-  void Setup(const QString& remarkId, int width, bool writable);
-  // The remark's ID after a save (empty when its text was emptied).
-  QString ResultRemarkID() const { return resultId_; }
+  void Setup(const QString& remarkId, int width, bool writable) override;
+  QString ResultRemarkID() const override { return resultId_; }
   TRemarkRules& Rules() { return rules_; }
   // Enter in a remark text under a line limit: true when the key was taken
   // (no new line; the caret moved to the next line instead).

@@ -12,11 +12,15 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 
+#include <memory>
+
+#include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
-#include "admin/frm_zremark.h"
 #include "data/client/dbclient.h"
+#include "forms/kvremarkeditor.h"
 #include "forms/qveditors.h"
 #include "forms/zdtl_rules.h"
+#include "forms/zregistry.h"
 
 Tfrm_zdtlmas::Tfrm_zdtlmas(QWidget* parent) : QDialog(parent) {}
 Tfrm_zdtlmas::~Tfrm_zdtlmas() = default;
@@ -149,10 +153,12 @@ bool Tfrm_zdtlmas::ProcessRemarkField(TdbOClientDataset* dataset, const QString&
   const Tdostatus st = Rules().DtlStatus;
   const bool writable = st == Tdostatus::doInsert || st == Tdostatus::doEdit || st == Tdostatus::doCopy;
   const QString oldId = dataset->AsString(field).trimmed();
-  Tfrm_zremark editor(this);
-  editor.Setup(oldId, width, writable);
-  if (editor.exec() != QDialog::Accepted) return false;
-  const QString newId = editor.ResultRemarkID();
+  std::unique_ptr<QDialog> dialog(kvforms::TWindowRegistry::Instance().Create(QStringLiteral("Tfrm_zremark"), this));
+  auto* editor = dynamic_cast<TRemarkEditor*>(dialog.get());
+  if (!editor) throw zsub::UserError(QStringLiteral("Class Tfrm_zremark is not a remark editor"));
+  editor->Setup(oldId, width, writable);
+  if (dialog->exec() != QDialog::Accepted) return false;
+  const QString newId = editor->ResultRemarkID();
   if (newId != oldId) {
     if (dataset->State() != TDataSetState::dsInsert && dataset->State() != TDataSetState::dsEdit) dataset->Edit();
     dataset->SetFieldValue(field, newId.isEmpty() ? QVariant() : QVariant(newId));
