@@ -21,6 +21,7 @@
 #include "shell/zlogin_rules.h"
 #include "shell/zpop3.h"
 #include "trading/dm_master1.h"
+#include "trading/frm_stockin1.h"
 
 namespace startup {
 
@@ -146,6 +147,8 @@ int Prepare(QApplication& app, QWidget** loginOut) {
   QObject::connect(login, &QObject::destroyed, &app, &QApplication::quit);
   login->setAttribute(Qt::WA_DeleteOnClose);
   login->show();
+  // 8. The receipt report window, hidden until used.
+  new Tfrm_stockin1(login);
   *loginOut = login;
   return Ok;
 }

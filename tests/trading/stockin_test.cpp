@@ -17,6 +17,8 @@
 #include "kvsession.h"
 #include "kvwidgettest.h"
 #include "trading/frm_stockin.h"
+#include "trading/frm_stockin1.h"
+#include "trading/stockin1_rules.h"
 #include "trading/dm_master1.h"
 #include "trading/stockin_rules.h"
 
@@ -369,4 +371,76 @@ TEST(StockinWindow, NewReceiptWithTwoLines) {
   QApplication::processEvents();
   EXPECT_TRUE(!w || !w->isVisible());
   delete w.data();
+}
+
+// The receipt report: dates refused when out of range or reversed (a single
+// day is fine), lines of open receipts only, each text filter matching
+// anywhere, quotes and Chinese taken as text.
+TEST(Stockin1Rules, DatesAndFilters) {
+  KvTestSession s;
+  Arrange(s);
+  s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V2', 'O''Brien 贸易', 'O')");
+  s.exec("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('H1', 'SI', 'SI0001', '2024-05-10', 'O')");
+  s.exec("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('H2', 'SI', 'SI0002', '2024-05-20', 'O')");
+  s.exec("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('H3', 'SI', 'SI0003', '2024-05-20', 'X')");
+  const char* lines[] = {
+      "('H1', 1, 'I1', '螺丝''钉', 'V1', '供应商一', 5, 1, 10)",
+      "('H1', 2, 'I2', '螺母', 'V2', 'O''Brien 贸易', 3, 2, 6)",
+      "('H2', 1, 'I2', '螺母', 'V1', '供应商一', 1, 1, 1)",
+      "('H3', 1, 'I1', '螺丝''钉', 'V1', '供应商一', 9, 1, 9)",
+  };
+  for (const char* l : lines)
+    s.exec(QString("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, VENDORID, VENDORCNAME, QTY, UNITPRICE, "
+                   "AMOUNT) values ") + l);
+
+  const QDate today(2024, 6, 15);
+  TStockin1Filter f = TStockin1Rules::Defaults(today);
+  EXPECT_EQ(f.from, QDate(2024, 6, 1));
+  EXPECT_EQ(f.to, today);
+  const QString refused = "进货日期设置不对!";
+  struct DateCase {
+    QDate from, to;
+    bool ok;
+  };
+  const DateCase dates[] = {
+      {QDate(2024, 5, 2), QDate(2024, 5, 1), false},
+      {today.addDays(-8001), today, false},
+      {today.addDays(-8000), today, true},
+      {QDate(2024, 5, 20), QDate(2024, 5, 20), true},
+  };
+  for (const DateCase& d : dates) {
+    f.from = d.from;
+    f.to = d.to;
+    EXPECT_EQ(ErrorOf([&] { TStockin1Rules::CheckDates(f, today); }), d.ok ? QString() : refused)
+        << d.from.toString().toStdString();
+  }
+
+  TStockin1Rules r(KvContext::Framework());
+  struct Case {
+    const char* name;
+    std::function<void(TStockin1Filter&)> set;
+    QStringList rows;  // vtxno/itemno/vendorid in report order
+  };
+  const Case cases[] = {
+      {"whole month", [](TStockin1Filter&) {}, {"SI0001/I1/V1", "SI0001/I2/V2", "SI0002/I2/V1"}},
+      {"one day", [](TStockin1Filter& x) { x.from = x.to = QDate(2024, 5, 20); }, {"SI0002/I2/V1"}},
+      {"number", [](TStockin1Filter& x) { x.vtxno = " 0002 "; }, {"SI0002/I2/V1"}},
+      {"item name", [](TStockin1Filter& x) { x.itemcname = "丝'"; }, {"SI0001/I1/V1"}},
+      {"vendor name", [](TStockin1Filter& x) { x.vendorcname = "O'B"; }, {"SI0001/I2/V2"}},
+      {"item and vendor", [](TStockin1Filter& x) { x.itemno = "I2"; x.vendorid = "V1"; }, {"SI0002/I2/V1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStockin1Filter x;
+    x.from = QDate(2024, 5, 1);
+    x.to = QDate(2024, 5, 31);
+    c.set(x);
+    KvContext::Query q = r.Run(x, today);
+    QStringList got;
+    for (q->First(); !q->Eof(); q->Next())
+      got << q->AsString("VTXNO") + "/" + q->AsString("ITEMNO") + "/" + q->AsString("VENDORID");
+    EXPECT_EQ(got, c.rows);
+  }
+  EXPECT_EQ(TStockin1Rules::CountText(1234), "记录数=1,234");
+  EXPECT_EQ(TStockin1Rules::Title(QDate(2024, 5, 1), QDate(2024, 5, 31)), " 从2024/05/01 到 2024/05/31 采购进货报表 ");
 }
