@@ -13,8 +13,12 @@
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
 #include "forms/kvlookupcombo.h"
+#include "forms/qveditors.h"
 #include "forms/qvdbgrid.h"
+#include "forms/frm_zlst_n.h"
+#include "forms/zregistry.h"
 #include "kvsession.h"
+#include "shell/zmainmenu_rules.h"
 #include "kvwidgettest.h"
 #include "trading/frm_stockin.h"
 #include "trading/frm_stockin1.h"
@@ -443,4 +447,37 @@ TEST(Stockin1Rules, DatesAndFilters) {
   }
   EXPECT_EQ(TStockin1Rules::CountText(1234), "记录数=1,234");
   EXPECT_EQ(TStockin1Rules::Title(QDate(2024, 5, 1), QDate(2024, 5, 31)), " 从2024/05/01 到 2024/05/31 采购进货报表 ");
+}
+
+// STOCKIN runs as a document list over the receipts (lines as its detail)
+// whose child window is the receipt window; STOCKIN1 is a report program
+// whose window prints "CASE13" as its report ID.
+TEST(StockinPrograms, ListAndReportLaunch) {
+  KvTestSession s;
+  Arrange(s);
+  kvforms::RegisterAllWindows();
+  const TLaunchPlan plan = PlanLaunch("STOCKIN");
+  EXPECT_EQ(plan.kind, TLaunchKind::SecondList);
+  EXPECT_EQ(plan.rights, "YYYYYYYYYYYY");
+  EXPECT_EQ(PlanLaunch("STOCKIN1").kind, TLaunchKind::Report);
+
+  s.exec("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('H1', 'SI', 'SI0001', current_date, 'O')");
+  s.exec("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, VENDORID, VENDORCNAME, QTY) "
+         "values ('H1', 1, 'I1', 'x', 'V1', 'y', 2)");
+  Tfrm_zlst_n list;
+  list.PgmID = "STOCKIN";
+  list.SetupList();
+  // The quick search goes by the receipt number.
+  list.Rules().QuickSearch("0001", kvlist::TMatchMode::Anywhere);
+  ASSERT_EQ(list.Rules().Master()->RecordCount(), 1);
+  EXPECT_EQ(list.Rules().Detail()->RecordCount(), 1);
+  EXPECT_EQ(list.Rules().ChildWindowClass().toLower(), "tfrm_stockin");
+  std::unique_ptr<QDialog> child(kvforms::TWindowRegistry::Instance().Create(list.Rules().ChildWindowClass()));
+  EXPECT_NE(qobject_cast<TKvDocForm*>(child.get()), nullptr);
+
+  std::unique_ptr<QDialog> report(kvforms::CreateProgramWindow("STOCKIN1"));
+  auto* rpt = qobject_cast<Tfrm_stockin1*>(report.get());
+  ASSERT_NE(rpt, nullptr);
+  EXPECT_EQ(rpt->ProgramID(), "CASE13");
+  EXPECT_EQ(rpt->dt_to->Value(), QDate::currentDate());
 }
