@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -276,7 +277,9 @@ TEST(PriceWindow, SearchAddPickSaveAndStates) {
   EXPECT_EQ(static_cast<Tfrm_custprice*>(opened.get())->btn_partner->text(), "客户");
   opened.reset();
 
-  Tfrm_vendprice w;
+  // The window frees itself when it closes.
+  QPointer<Tfrm_vendprice> owned = new Tfrm_vendprice;
+  Tfrm_vendprice& w = *owned;
   EXPECT_EQ(w.DesignCaption(), "供应商报价单");
   EXPECT_TRUE(w.btn_ok->isHidden());
   EXPECT_TRUE(w.btn_delete->isHidden());
@@ -322,4 +325,5 @@ TEST(PriceWindow, SearchAddPickSaveAndStates) {
   EXPECT_EQ(ui.shown.size(), 1);
   w.done(0);
   EXPECT_FALSE(w.Rules().Prices()->Active());
+  delete owned.data();
 }
