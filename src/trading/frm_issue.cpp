@@ -1,0 +1,130 @@
+#include "trading/frm_issue.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "data/client/dbclient.h"
+#include "forms/kvlookupcombo.h"
+#include "forms/qveditors.h"
+#include "forms/zregistry.h"
+
+namespace {
+QString T(const char* key) { return TIssueRules::Texts().Get(key, QStringLiteral("C")); }
+
+QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  return e;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QLatin1String(name));
+  return e;
+}
+}  // namespace
+
+Tfrm_issue::Tfrm_issue(QWidget* parent)
+    : TKvDocForm(parent, QStringLiteral("ISSUE")), rules_(KvContext::Framework()) {
+  setObjectName(QStringLiteral("frm_issue"));
+  SetDesignCaption(T("caption"));
+  buildHeader();
+  buildDetail();
+  RunAction([this] { LoadMaterials(); });
+}
+
+void Tfrm_issue::buildHeader() {
+  auto* grid = new QGridLayout(Panel_header);
+  grid->addWidget(new QLabel(T("lbl_bookdate"), Panel_header), 0, 0);
+  edt_bookdate = new TQVDBDateEdit(Panel_header);
+  edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
+  grid->addWidget(edt_bookdate, 0, 1);
+  grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
+  edt_vtxno = readOnlyEdit(Panel_header, "edt_vtxno");
+  grid->addWidget(edt_vtxno, 0, 3);
+  grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
+  edt_remark = edit(Panel_header, "edt_remark");
+  grid->addWidget(edt_remark, 1, 1, 1, 3);
+  grid->setColumnStretch(3, 1);
+}
+
+void Tfrm_issue::buildDetail() {
+  auto* grid = new QGridLayout(Panel_detail);
+  int row = 0;
+  grid->addWidget(new QLabel(T("lbl_iseq"), Panel_detail), row, 0);
+  edt_iseq = readOnlyEdit(Panel_detail, "edt_iseq");
+  grid->addWidget(edt_iseq, row++, 1);
+
+  lbl_material = new QPushButton(T("lbl_material"), Panel_detail);
+  lbl_material->setObjectName(QStringLiteral("lbl_material"));
+  lbl_material->setFlat(true);
+  lbl_material->setAutoDefault(false);
+  lbl_material->setFocusPolicy(Qt::NoFocus);
+  grid->addWidget(lbl_material, row, 0);
+  cb_material = new TKvLookupCombo(Panel_detail);
+  cb_material->setObjectName(QStringLiteral("cb_material"));
+  cb_material->SetColumns(rules_.MaterialColumns(), {100, 250, 80, 80});
+  grid->addWidget(cb_material, row, 1);
+  edt_itemcname = readOnlyEdit(Panel_detail, "edt_itemcname");
+  grid->addWidget(edt_itemcname, row++, 2);
+
+  grid->addWidget(new QLabel(T("lbl_qty"), Panel_detail), row, 0);
+  edt_qty = edit(Panel_detail, "edt_qty");
+  edt_qty->setToolTip(T("note_qty"));
+  grid->addWidget(edt_qty, row, 1);
+  grid->addWidget(new QLabel(T("note_qty"), Panel_detail), row++, 2);
+  grid->addWidget(new QLabel(T("lbl_useqty"), Panel_detail), row, 0);
+  edt_useqty = readOnlyEdit(Panel_detail, "edt_useqty");
+  grid->addWidget(edt_useqty, row++, 1);
+  grid->addWidget(new QLabel(T("lbl_whvno"), Panel_detail), row, 0);
+  edt_whvno = readOnlyEdit(Panel_detail, "edt_whvno");
+  grid->addWidget(edt_whvno, row++, 1);
+  grid->addWidget(new QLabel(T("lbl_remark"), Panel_detail), row, 0);
+  edt_lremark = edit(Panel_detail, "edt_lremark");
+  grid->addWidget(edt_lremark, row++, 1, 1, 2);
+  btn_available = new QPushButton(T("btn_available"), Panel_detail);
+  btn_available->setObjectName(QStringLiteral("btn_available"));
+  btn_available->setAutoDefault(false);
+  grid->addWidget(btn_available, row++, 1);
+  grid->setColumnStretch(2, 1);
+  grid->setRowStretch(row, 1);
+
+  connect(lbl_material, &QPushButton::clicked, this, [this] { RunAction([this] { LoadMaterials(); }); });
+  connect(cb_material, &TKvLookupCombo::RowChosen, this,
+          [this](const QVariantList& r) { RunAction([this, r] { rules_.ChooseMaterialRow(r); }); });
+  connect(btn_available, &QPushButton::clicked, this, [this] { RunAction([this] { rules_.ShowAvailable(); }); });
+}
+
+void Tfrm_issue::LoadMaterials() { cb_material->LoadRows(rules_.MaterialRows()); }
+
+void Tfrm_issue::BindControls() {
+  TdbOClientDataset* h = rules_.Header();
+  TdbOClientDataset* l = rules_.Lines();
+  edt_bookdate->SetDataSource(h, QStringLiteral("BOOKDATE"));
+  BindEdit(edt_vtxno, h, QStringLiteral("VTXNO"));
+  BindEdit(edt_remark, h, QStringLiteral("REMARK"));
+  BindEdit(edt_iseq, l, QStringLiteral("ISEQ"));
+  cb_material->Bind(l, QStringLiteral("ITEMNO"));
+  BindEdit(edt_itemcname, l, QStringLiteral("ITEMCNAME"));
+  BindEdit(edt_qty, l, QStringLiteral("QTY"));
+  BindEdit(edt_useqty, l, QStringLiteral("USEQTY"));
+  BindEdit(edt_whvno, l, QStringLiteral("WHVNO"));
+  BindEdit(edt_lremark, l, QStringLiteral("REMARK"));
+}
+
+void Tfrm_issue::ShowLineFields() {
+  const bool fresh = rules_.MaterialEditable();
+  cb_material->setEnabled(fresh);
+  edt_qty->setEnabled(fresh);
+  edt_lremark->setEnabled(rules_.LineEditing());
+  if (rules_.State() == TDocRules::LineNew)
+    cb_material->setFocus();
+  else if (rules_.State() == TDocRules::LineEdit)
+    edt_lremark->setFocus();
+}
+
+KV_REGISTER_WINDOW(Tfrm_issue)
