@@ -481,3 +481,37 @@ TEST(StockinPrograms, ListAndReportLaunch) {
   EXPECT_EQ(rpt->ProgramID(), "CASE13");
   EXPECT_EQ(rpt->dt_to->Value(), QDate::currentDate());
 }
+
+// The shared stock pieces the consuming documents use: the on-hand check
+// with its two messages and the per-item running totals.
+TEST(DocRules, OnHandCheckAndRunningTotals) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeNew, QString());
+  AddLine(r, "I1", 1234.5, 1);
+  r.Save();
+  r.Close();
+  const QString stem = "错误:物品编号[ I1 ]出货数量不能大于库存数量";
+  EXPECT_EQ(ErrorOf([&] { r.CheckOnHand(" ", 1, stem); }), "检查库存数量出错,物品编号不能为空!");
+  EXPECT_EQ(ErrorOf([&] { r.CheckOnHand("I1", 1234.5 + 0.00009, stem); }), QString());
+  EXPECT_EQ(ErrorOf([&] { r.CheckOnHand("I1", 1234.6, stem); }), stem + "1,234.5");
+  EXPECT_EQ(ErrorOf([&] { r.CheckOnHand("I2", 0.001, "x"); }), "x0");  // nothing on hand
+  EXPECT_EQ(ErrorOf([&] { r.CheckOnHand("I1'", 1, "y"); }), "y0");      // quoted, not broken
+
+  TKvRunningTotals t;
+  t.Set("I1", 2);
+  t.Set("I2", 1);
+  t.Set("I1", 5);  // replaces
+  EXPECT_EQ(t.Keys(), (QStringList{"I1", "I2"}));
+  EXPECT_DOUBLE_EQ(t.Total("I1"), 5);
+  t.Reduce("I1", 4.9999);  // 0.0001 left: kept
+  EXPECT_TRUE(t.Contains("I1"));
+  t.Reduce("I1", 0.00001);  // 0.00009 left: dropped
+  EXPECT_FALSE(t.Contains("I1"));
+  t.Reduce("I9", 1);  // not listed: nothing
+  EXPECT_EQ(t.Keys(), QStringList{"I2"});
+  EXPECT_DOUBLE_EQ(t.Total("I9"), 0);
+}
