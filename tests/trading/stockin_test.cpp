@@ -515,3 +515,89 @@ TEST(DocRules, OnHandCheckAndRunningTotals) {
   EXPECT_EQ(t.Keys(), QStringList{"I2"});
   EXPECT_DOUBLE_EQ(t.Total("I9"), 0);
 }
+
+// A saved receipt in the window: view mode disables the entry and closes
+// on save without a question; edit of a drawn-from lot leaves only quantity
+// and remark open; exit refuses while a line is open, then asks; without
+// the price right the amount panels are hidden.
+TEST(StockinWindow, ViewEditAndExit) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  QString key;
+  {
+    TStockinRules r(KvContext::Framework());
+    r.SetRights("YYYYYYYYYYYY");
+    r.Open(TDocRules::ModeNew, QString());
+    AddLine(r, "I1", 5, 2);
+    r.Save();
+    key = r.KeyNo();
+    r.Close();
+  }
+  s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('S1', 'SO', 'SO1', current_date, 'O')");
+  s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('S1', 1, 'I1', 'x', 1, 'O')");
+
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  {
+    QPointer<Tfrm_stockin> w = new Tfrm_stockin;
+    w->EntryMode = 2;
+    w->EntryKeyNo = key;
+    w->SetupScreen();
+    w->show();
+    QApplication::setActiveWindow(w);
+    EXPECT_FALSE(w->btn_new->isEnabled());
+    EXPECT_FALSE(w->btn_edit->isEnabled());
+    EXPECT_FALSE(w->Panel_header->isEnabled());
+    EXPECT_TRUE(w->btn_view->isEnabled());
+    Press(w->Grid_lines, Qt::Key_F6);
+    EXPECT_TRUE(w->OnDetailPage());
+    EXPECT_FALSE(w->Panel_detail->isEnabled());
+    Press(w->Grid_lines, Qt::Key_Return, Qt::ControlModifier);  // back to the list
+    EXPECT_TRUE(w->OnListPage());
+    ui.asked.clear();
+    Press(w->Grid_lines, Qt::Key_Return, Qt::ControlModifier);  // closes, no question
+    EXPECT_TRUE(ui.asked.isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(!w || !w->isVisible());
+    delete w.data();
+  }
+  {
+    QPointer<Tfrm_stockin> w = new Tfrm_stockin;
+    w->EntryMode = 1;
+    w->EntryKeyNo = key;
+    w->SetupScreen();
+    w->show();
+    QApplication::setActiveWindow(w);
+    Press(w->Grid_lines, Qt::Key_F3);
+    ASSERT_TRUE(w->OnDetailPage());
+    EXPECT_FALSE(w->cb_item->isEnabled());
+    EXPECT_FALSE(w->cb_vendor->isEnabled());
+    EXPECT_FALSE(w->edt_unitprice->isEnabled());
+    EXPECT_TRUE(w->edt_qty->isEnabled());
+    EXPECT_TRUE(w->edt_lremark->isEnabled());
+    ui.shown.clear();
+    w->RunAction([&] { w->btn_exitClick(); });
+    EXPECT_EQ(ui.shown, QStringList{"请先 确定 或 取消 明细操作 !"});
+    Press(w->edt_lremark, Qt::Key_Escape);
+    EXPECT_TRUE(w->OnListPage());
+    ui.asked.clear();
+    ui.answer = QMessageBox::No;
+    Press(w->Grid_lines, Qt::Key_Escape);
+    EXPECT_EQ(ui.asked, QStringList{"你确定要关闭窗口吗?"});
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    delete w.data();
+  }
+  s.global().setPgmFunkey("YYYYYYYYYYYN");
+  {
+    auto* w = new Tfrm_stockin;
+    w->EntryMode = 2;
+    w->EntryKeyNo = key;
+    w->SetupScreen();
+    EXPECT_TRUE(w->Panel_amount->isHidden());
+    EXPECT_TRUE(w->Panel_lineamount->isHidden());
+    for (int c = 0; c < w->Grid_lines->Model()->columnCount(); ++c)
+      EXPECT_NE(w->Grid_lines->FieldOfColumn(c).toLower(), "unitprice");
+    w->close();
+  }
+}
