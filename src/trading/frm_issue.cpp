@@ -9,6 +9,7 @@
 #include "forms/kvlookupcombo.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
+#include "trading/frm_deduction.h"
 
 namespace {
 QString T(const char* key) { return TIssueRules::Texts().Get(key, QStringLiteral("C")); }
@@ -34,6 +35,8 @@ Tfrm_issue::Tfrm_issue(QWidget* parent)
   SetDesignCaption(T("caption"));
   buildHeader();
   buildDetail();
+  Page_deduction = Tfrm_deduction::Attach(this, QStringLiteral("issuem"), T("lbl_qty"), T("btn_deduct"));
+  connect(Page_deduction, &Tfrm_deduction::ItemCaptionClicked, this, [this] { RunAction([this] { LoadMaterials(); }); });
   RunAction([this] { LoadMaterials(); });
 }
 
@@ -114,6 +117,11 @@ void Tfrm_issue::BindControls() {
   BindEdit(edt_useqty, l, QStringLiteral("USEQTY"));
   BindEdit(edt_whvno, l, QStringLiteral("WHVNO"));
   BindEdit(edt_lremark, l, QStringLiteral("REMARK"));
+}
+
+void Tfrm_issue::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+  if (Page_deduction->HandleKey(key)) return;
+  TKvDocForm::FormKeyDown(key, shift);
 }
 
 void Tfrm_issue::ShowLineFields() {

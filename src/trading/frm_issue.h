@@ -6,6 +6,7 @@ class QLineEdit;
 class QPushButton;
 class TKvLookupCombo;
 class TQVDBDateEdit;
+class Tfrm_deduction;
 
 // "生产领料": material issue, opened by the ISSUE list. No product and no
 // amounts: date, number and remark above, one material per line.
@@ -23,10 +24,13 @@ class Tfrm_issue : public TKvDocForm {
   TKvLookupCombo* cb_material = nullptr;
   QPushButton* lbl_material = nullptr;  // a click reloads the material list
   QPushButton* btn_available = nullptr;
+  // "扣数": the lots a saved line drew.
+  Tfrm_deduction* Page_deduction = nullptr;
 
   void LoadMaterials();
 
  protected:
+  void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
   void BindControls() override;
   void ShowLineFields() override;
 

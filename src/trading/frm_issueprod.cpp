@@ -4,7 +4,7 @@
 
 Tfrm_issueprod::Tfrm_issueprod(QWidget* parent)
     : Tfrm_prodin(parent, QStringLiteral("ISSUEPROD"), std::make_unique<TIssueProdRules>(KvContext::Framework()),
-                  TIssueProdRules::Texts().Get("caption", QStringLiteral("C"))) {
+                  TIssueProdRules::Texts().Get("caption", QStringLiteral("C")), QString()) {
   setObjectName(QStringLiteral("frm_issueprod"));
 }
 

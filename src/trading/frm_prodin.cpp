@@ -11,6 +11,7 @@
 #include "forms/kvlookupcombo.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
+#include "trading/frm_deduction.h"
 
 namespace {
 QString T(const char* key) { return TProdinRules::Texts().Get(key, QStringLiteral("C")); }
@@ -41,16 +42,21 @@ QPushButton* captionButton(QWidget* parent, const char* name, const QString& tex
 
 Tfrm_prodin::Tfrm_prodin(QWidget* parent)
     : Tfrm_prodin(parent, QStringLiteral("PRODIN"), std::make_unique<TProdinRules>(KvContext::Framework()),
-                  T("caption")) {
+                  T("caption"), QStringLiteral("Prodm")) {
   setObjectName(QStringLiteral("frm_prodin"));
 }
 
 Tfrm_prodin::Tfrm_prodin(QWidget* parent, const QString& unitName, std::unique_ptr<TProdinRules> rules,
-                         const QString& caption)
+                         const QString& caption, const QString& deductionTable)
     : TKvDocForm(parent, unitName), rules_(std::move(rules)) {
   SetDesignCaption(caption);
   buildHeader();
   buildDetail();
+  if (!deductionTable.isEmpty()) {
+    Page_deduction = Tfrm_deduction::Attach(this, deductionTable, T("lbl_lqty"), T("btn_deduct"));
+    connect(Page_deduction, &Tfrm_deduction::ItemCaptionClicked, this,
+            [this] { RunAction([this] { LoadMaterials(); }); });
+  }
   RunAction([this] {
     LoadProducts();
     LoadMaterials();
@@ -191,6 +197,11 @@ void Tfrm_prodin::ShowLineFields() {
     cb_material->setFocus();
   else if (rules_->State() == TDocRules::LineEdit)
     edt_lremark->setFocus();
+}
+
+void Tfrm_prodin::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+  if (Page_deduction && Page_deduction->HandleKey(key)) return;
+  TKvDocForm::FormKeyDown(key, shift);
 }
 
 void Tfrm_prodin::AfterLineCommand() { cb_product->setEnabled(rules_->ProductEditable()); }

@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class TKvLookupCombo;
 class TQVDBDateEdit;
+class Tfrm_deduction;
 
 // "生产直入库": production, opened by the PRODIN list. The header names the
 // produced item (locked after the first material line and when editing),
@@ -34,15 +35,19 @@ class Tfrm_prodin : public TKvDocForm {
   TKvLookupCombo* cb_material = nullptr;
   QPushButton* lbl_material = nullptr;  // a click reloads the material list
   QPushButton* btn_available = nullptr;
+  // "扣": the lots a saved material line drew (production only).
+  Tfrm_deduction* Page_deduction = nullptr;
 
   void LoadProducts();
   void LoadMaterials();
 
  protected:
   // Production from issued material shares the window with its own rules.
+  // `deductionTable` empty: no deduction page.
   Tfrm_prodin(QWidget* parent, const QString& unitName, std::unique_ptr<TProdinRules> rules,
-              const QString& caption);
+              const QString& caption, const QString& deductionTable);
 
+  void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
   void BindControls() override;
   void ShowLineFields() override;
   void AfterLineCommand() override;

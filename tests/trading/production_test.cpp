@@ -14,6 +14,7 @@
 #include "kvsession.h"
 #include "kvwidgettest.h"
 #include "trading/dm_master1.h"
+#include "trading/frm_deduction.h"
 #include "trading/frm_issue.h"
 #include "trading/frm_issueprod.h"
 #include "trading/frm_prodin.h"
@@ -114,6 +115,26 @@ QString SaveProduction(double qty, const QString& material, double used) {
   const QString key = r.KeyNo();
   r.Close();
   return key;
+}
+
+// Opens the saved document in view mode, shows the deduction detail of its
+// first line and returns its row count; Esc goes back to the list page.
+template <class Window>
+int DeductedLots(const QString& key) {
+  QPointer<Window> w = new Window;
+  w->EntryMode = 2;
+  w->EntryKeyNo = key;
+  w->SetupScreen();
+  w->show();
+  EXPECT_TRUE(w->Page_deduction->btn_deduct->isEnabled());
+  w->Page_deduction->btn_deduct->click();
+  EXPECT_TRUE(w->Page_deduction->Showing());
+  const int rows = w->Page_deduction->Grid_deduction->Model()->rowCount();
+  Press(w->Page_deduction->Grid_deduction, Qt::Key_Escape);
+  EXPECT_TRUE(w->OnListPage());
+  w->close();
+  delete w.data();
+  return rows;
 }
 
 }  // namespace
@@ -445,7 +466,7 @@ TEST(IssueProdRules, OpenIssueLinesAndSharedNumbers) {
 // The production window as the user drives it: the product first, F2 opens
 // a line, the picker fills it, Ctrl+Enter confirms; the product picker locks
 // after the first line; Ctrl+Enter on the list page saves. Without the
-// price right the price panel is hidden.
+// price right the price panel is hidden. "扣" shows the lots a saved line drew.
 TEST(ProdinWindow, NewProductionByKeys) {
   KvTestSession s;
   Arrange(s);
@@ -486,9 +507,13 @@ TEST(ProdinWindow, NewProductionByKeys) {
   QApplication::processEvents();
   EXPECT_TRUE(!w || !w->isVisible());
   delete w.data();
+
+  // "扣": the line was served from the one receipt lot of M2.
+  EXPECT_EQ(DeductedLots<Tfrm_prodin>(s.scalar("select KEYNO from prodh").toString()), 1);
 }
 
-// The issue window: a line picked, confirmed and saved by keys.
+// The issue window: a line picked, confirmed and saved by keys; "扣数" shows
+// the lot it drew.
 TEST(IssueWindow, NewIssueByKeys) {
   KvTestSession s;
   Arrange(s);
@@ -511,6 +536,7 @@ TEST(IssueWindow, NewIssueByKeys) {
   EXPECT_DOUBLE_EQ(Whh(s, "M1"), 7);
   QApplication::processEvents();
   delete w.data();
+  EXPECT_EQ(DeductedLots<Tfrm_issue>(s.scalar("select KEYNO from issueh").toString()), 1);
 }
 
 // The production-from-issue window: its picker lists the open issue line
