@@ -9,10 +9,13 @@
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
+#include "forms/frm_zlst_n.h"
 #include "forms/kvlookupcombo.h"
 #include "forms/qvdbgrid.h"
+#include "forms/zregistry.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
+#include "shell/zmainmenu_rules.h"
 #include "trading/dm_master1.h"
 #include "trading/frm_deduction.h"
 #include "trading/frm_issue.h"
@@ -566,4 +569,40 @@ TEST(IssueProdWindow, NewProductionFromIssueByKeys) {
   EXPECT_DOUBLE_EQ(s.scalar("select USEQTY from issuel").toDouble(), 5);
   QApplication::processEvents();
   delete w.data();
+}
+
+// PRODIN, ISSUE and ISSUEPROD run as document lists over their headers with
+// the lines as detail, each opening its own window.
+TEST(ProductionPrograms, ListsOpenTheirWindows) {
+  KvTestSession s;
+  Arrange(s);
+  kvforms::RegisterAllWindows();
+  s.exec("insert into prodH (KEYNO, PREFIXID, VTXNO, BOOKDATE, ITEMNO, ITEMCNAME, QTY, STATUS) "
+         "values ('H1', 'PR', 'PR0001', current_date, 'P', '成品', 1, 'O')");
+  s.exec("insert into prodl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY) values ('H1', 1, 'M1', 'x', 1)");
+  s.exec("insert into IssueH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('H2', 'IS', 'IS0001', current_date, 'O')");
+  s.exec("insert into IssueL (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY) values ('H2', 1, 'M1', 'x', 2)");
+  s.exec("insert into IssueProdH (KEYNO, PREFIXID, VTXNO, BOOKDATE, ITEMNO, ITEMCNAME, QTY, STATUS) "
+         "values ('H3', 'IP', 'IP0001', current_date, 'P', '成品', 1, 'O')");
+  s.exec("insert into IssueProdL (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, ISSUESOURCENO) "
+         "select 'H3', 1, ITEMNO, ITEMCNAME, 1, SOURCENO from IssueL where KEYNO='H2'");
+  struct Case {
+    const char* program;
+    const char* window;
+  };
+  for (const Case c : {Case{"PRODIN", "tfrm_prodin"}, Case{"ISSUE", "tfrm_issue"}, Case{"ISSUEPROD", "tfrm_issueprod"}}) {
+    SCOPED_TRACE(c.program);
+    const TLaunchPlan plan = PlanLaunch(c.program);
+    EXPECT_EQ(plan.kind, TLaunchKind::SecondList);
+    EXPECT_EQ(plan.rights, "YYYYYYYYYYYY");
+    Tfrm_zlst_n list;
+    list.PgmID = c.program;
+    list.SetupList();
+    list.Rules().QuickSearch("0001", kvlist::TMatchMode::Anywhere);
+    ASSERT_EQ(list.Rules().Master()->RecordCount(), 1);
+    EXPECT_EQ(list.Rules().Detail()->RecordCount(), 1);
+    EXPECT_EQ(list.Rules().ChildWindowClass().toLower(), c.window);
+    std::unique_ptr<QDialog> child(kvforms::TWindowRegistry::Instance().Create(list.Rules().ChildWindowClass()));
+    EXPECT_NE(qobject_cast<TKvDocForm*>(child.get()), nullptr);
+  }
 }
