@@ -141,7 +141,7 @@ void TProdinRules::RecalcAmount() {
   TdbOClientDataset& h = *Header();
   const double price = h.AsFloat(QStringLiteral("UNITPRICE"));
   const double amount = price == 0.0 ? 0.0 : kvmoney::RoundTo(2, h.AsFloat(QStringLiteral("QTY")) * price);
-  if (h.AsFloat(QStringLiteral("AMOUNT")) == amount && !h.FieldByName(QStringLiteral("AMOUNT")).isNull()) return;
+  if (h.AsFloat(QStringLiteral("AMOUNT")) == amount) return;
   EditHeader();
   h.SetFieldValue(QStringLiteral("AMOUNT"), amount);
 }
