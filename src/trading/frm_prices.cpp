@@ -1,6 +1,7 @@
 #include "trading/frm_prices.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,14 @@ TKvPriceForm::TKvPriceForm(TPriceRules::Side side, const QString& unitName, QWid
   btn_ok->hide();
 
   auto* root = new QVBoxLayout(ClientArea());
+  lbl_title = new QLabel(rules_.Text("caption"), ClientArea());
+  lbl_title->setObjectName(QStringLiteral("lbl_title"));
+  QFont titleFont = lbl_title->font();
+  titleFont.setBold(true);
+  titleFont.setPointSize(titleFont.pointSize() + 4);
+  lbl_title->setFont(titleFont);
+  lbl_title->setAlignment(Qt::AlignCenter);
+  root->addWidget(lbl_title);
   auto* top = new QHBoxLayout;
   lbl_search = new QLabel(text("lbl_search"), ClientArea());
   edt_itemno = new QLineEdit(ClientArea());
@@ -108,6 +117,9 @@ TKvPriceForm::TKvPriceForm(TPriceRules::Side side, const QString& unitName, QWid
   edt_unitprice = new TQVDBCurrencyEdit(page);
   edt_unitprice->setObjectName(QStringLiteral("edt_unitprice"));
   edt_unitprice->SetDataSource(prices, QStringLiteral("UNITPRICE"));
+  // An emptied number box reads as 0 (the spin box would put the old value back).
+  edt_kvqty->installEventFilter(this);
+  edt_unitprice->installEventFilter(this);
   fields->addWidget(new QLabel(text("lbl_kvqty"), page), 1, 0);
   fields->addWidget(edt_kvqty, 1, 1);
   fields->addWidget(new QLabel(text("lbl_unitprice"), page), 1, 2);
@@ -171,7 +183,6 @@ TKvPriceForm::TKvPriceForm(TPriceRules::Side side, const QString& unitName, QWid
     grid_prices->SetDataset(rules_.Prices());
     layoutGrid(grid_prices, rules_.PriceGridView(), rules_.PriceGridTitles(), rules_.PriceGridOrderBy());
     cb_partner->LoadRows(*rules_.Partners());
-    SetStatusText(0, rules_.Text("caption"));
   });
   applyState();
   resize(900, 640);
@@ -180,6 +191,14 @@ TKvPriceForm::TKvPriceForm(TPriceRules::Side side, const QString& unitName, QWid
 TKvPriceForm::~TKvPriceForm() {
   grid_items->SetDataset(nullptr);
   grid_prices->SetDataset(nullptr);
+}
+
+bool TKvPriceForm::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == edt_kvqty || watched == edt_unitprice) && event->type() == QEvent::FocusOut) {
+    auto* box = static_cast<TQVDBCurrencyEdit*>(watched);
+    if (box->cleanText().trimmed().isEmpty()) box->setValue(0);
+  }
+  return Tfrm_zsimple::eventFilter(watched, event);
 }
 
 QLineEdit* TKvPriceForm::textField(const QString& field, int maxLength) {

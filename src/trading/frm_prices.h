@@ -27,6 +27,7 @@ class TKvPriceForm : public Tfrm_zsimple {
   ~TKvPriceForm() override;
   TPriceRules& Rules() { return rules_; }
 
+  QLabel* lbl_title = nullptr;  // the caption as the window's title line
   QLabel* lbl_search = nullptr;
   QLineEdit* edt_itemno = nullptr;
   QLineEdit* edt_itemname = nullptr;
@@ -52,6 +53,9 @@ class TKvPriceForm : public Tfrm_zsimple {
   void btn_cancelClick();
   void btn_partnerClick();
   void FormClose() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* textField(const QString& field, int maxLength);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -281,6 +283,7 @@ TEST(PriceWindow, SearchAddPickSaveAndStates) {
   QPointer<Tfrm_vendprice> owned = new Tfrm_vendprice;
   Tfrm_vendprice& w = *owned;
   EXPECT_EQ(w.DesignCaption(), "供应商报价单");
+  EXPECT_EQ(w.lbl_title->text(), "供应商报价单");
   EXPECT_TRUE(w.btn_ok->isHidden());
   EXPECT_TRUE(w.btn_delete->isHidden());
   for (QPushButton* b : {w.btn_add, w.btn_change, w.btn_save, w.btn_cancel}) EXPECT_FALSE(b->isEnabled());
@@ -309,11 +312,17 @@ TEST(PriceWindow, SearchAddPickSaveAndStates) {
   ASSERT_TRUE(w.cb_partner->ChooseKey("V2"));
   EXPECT_EQ(w.edt_cname->text(), "乙供应商");
   w.edt_unitprice->setValue(8.5);
+  // An emptied quantity box reads as 0 once left.
+  w.show();
+  QApplication::setActiveWindow(&w);
+  w.edt_kvqty->setValue(3);
+  w.edt_kvqty->setFocus();
+  w.edt_kvqty->clear();
   Type(w.edt_kvren, "张三");
   w.rb_invalid->click();
   w.btn_save->click();
-  EXPECT_EQ(s.rows("select ITEMNO, VENDORID, CNAME, UNITPRICE, KVREN, YXFLAG from vendorprice"),
-            QList<QVariantList>({{"I1", "V2", "乙供应商", 8.5, "张三", "N"}}));
+  EXPECT_EQ(s.rows("select ITEMNO, VENDORID, CNAME, UNITPRICE, KVQTY, KVREN, YXFLAG from vendorprice"),
+            QList<QVariantList>({{"I1", "V2", "乙供应商", 8.5, 0.0, "张三", "N"}}));
   EXPECT_TRUE(w.btn_add->isEnabled());
   EXPECT_FALSE(w.btn_save->isEnabled());
   EXPECT_FALSE(w.edt_kvren->isEnabled());
