@@ -16,7 +16,7 @@
 #include "shell/kvsession.h"
 
 namespace {
-QString T(const char* key) { return TStockin1Rules::Texts().Get(key, QStringLiteral("C")); }
+QString Txt(const char* key) { return TStockin1Rules::Texts().Get(key, QStringLiteral("C")); }
 
 QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
   auto* e = new QLineEdit(parent);
@@ -29,40 +29,40 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
 // Created hidden at start-up, before any login: nothing here reads the database.
 Tfrm_stockin1::Tfrm_stockin1(QWidget* parent) : Tfrm_zrpt1(parent, QStringLiteral("CASE13")) {
   setObjectName(QStringLiteral("frm_stockin1"));
-  SetDesignCaption(T("caption"));
-  lbl_rptcaption->setText(T("caption"));
+  SetDesignCaption(Txt("caption"));
+  lbl_rptcaption->setText(Txt("caption"));
 
   auto* grid = new QGridLayout(PanelInputArea);
   int row = 0;
-  grid->addWidget(new QLabel(T("lbl_date"), PanelInputArea), row, 0);
+  grid->addWidget(new QLabel(Txt("lbl_date"), PanelInputArea), row, 0);
   auto* dates = new QHBoxLayout;
   dt_from = new TQVDateEdit(PanelInputArea);
   dt_from->setObjectName(QStringLiteral("dt_from"));
   dt_to = new TQVDateEdit(PanelInputArea);
   dt_to->setObjectName(QStringLiteral("dt_to"));
   dates->addWidget(dt_from);
-  dates->addWidget(new QLabel(T("lbl_to"), PanelInputArea));
+  dates->addWidget(new QLabel(Txt("lbl_to"), PanelInputArea));
   dates->addWidget(dt_to);
   dates->addStretch(1);
   grid->addLayout(dates, row++, 1, 1, 2);
-  grid->addWidget(new QLabel(T("lbl_vtxno"), PanelInputArea), row, 0);
+  grid->addWidget(new QLabel(Txt("lbl_vtxno"), PanelInputArea), row, 0);
   edt_vtxno = edit(PanelInputArea, "edt_vtxno", 15);
   grid->addWidget(edt_vtxno, row++, 1);
-  grid->addWidget(new QLabel(T("lbl_item"), PanelInputArea), row, 0);
+  grid->addWidget(new QLabel(Txt("lbl_item"), PanelInputArea), row, 0);
   edt_itemno = edit(PanelInputArea, "edt_itemno", 15);
   edt_itemcname = edit(PanelInputArea, "edt_itemcname", 120);
   grid->addWidget(edt_itemno, row, 1);
   grid->addWidget(edt_itemcname, row++, 2);
-  grid->addWidget(new QLabel(T("lbl_vendor"), PanelInputArea), row, 0);
+  grid->addWidget(new QLabel(Txt("lbl_vendor"), PanelInputArea), row, 0);
   edt_vendorid = edit(PanelInputArea, "edt_vendorid", 15);
   edt_vendorcname = edit(PanelInputArea, "edt_vendorcname", 120);
   grid->addWidget(edt_vendorid, row, 1);
   grid->addWidget(edt_vendorcname, row++, 2);
 
   auto* buttons = new QHBoxLayout;
-  btn_query = new QPushButton(T("btn_query"), PanelInputArea);
+  btn_query = new QPushButton(Txt("btn_query"), PanelInputArea);
   btn_query->setObjectName(QStringLiteral("btn_query"));
-  btn_print = new QPushButton(T("btn_print"), PanelInputArea);
+  btn_print = new QPushButton(Txt("btn_print"), PanelInputArea);
   btn_print->setObjectName(QStringLiteral("btn_print"));
   lbl_count = new QLabel(PanelInputArea);
   lbl_count->setObjectName(QStringLiteral("lbl_count"));
@@ -126,6 +126,8 @@ void Tfrm_stockin1::select_data() { pplist.SetDataset(result_.get()); }
 
 void Tfrm_stockin1::init_report() {
   pplbl_title = TStockin1Rules::Title(dt_from->Value(), dt_to->Value());
+  // Ten columns do not fit across a portrait page.
+  pplist.page.landscape = true;
   Tfrm_zrpt1::init_report();
   using namespace kvreport;
   const bool prices = PricesShown();
@@ -143,27 +145,28 @@ void Tfrm_stockin1::init_report() {
       {"col_qty", "QTY", 16, true, false},           {"col_useqty", "USEQTY", 16, true, false},
       {"col_unitprice", "UNITPRICE", 16, true, true}, {"col_amount", "AMOUNT", 20, true, true},
   };
-  KvBand& head = pplist.AddBand(KvBandKind::PageHeader, 6);
-  KvBand& detail = pplist.AddBand(KvBandKind::Detail, 5);
-  KvBand& summary = pplist.AddBand(KvBandKind::Summary, 6);
+  // A band's reference holds only until the next AddBand: fill first, add last.
+  QVector<KvElement> head, detail, summary;
   const int count = result_ ? result_->RecordCount() : 0;
-  summary.elements << Text(QRectF(0, 0, 44, 5), T("total_count") + QString::number(count));
+  summary << Text(QRectF(0, 0, 44, 5), Txt("total_count") + QString::number(count));
   double x = 0;
   for (const Column& c : columns) {
     if (c.priced && !prices) continue;
     const Qt::Alignment align = c.number ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter);
-    KvElement caption = Text(QRectF(x, 0, c.width, 5), T(c.caption), align);
+    KvElement caption = Text(QRectF(x, 0, c.width, 5), Txt(c.caption), align);
     caption.bold = true;
-    head.elements << caption;
-    detail.elements << Field(QRectF(x, 0, c.width, 5), QLatin1String(c.field),
-                             qstrcmp(c.field, "BOOKDATE") == 0 ? QStringLiteral("yyyy/MM/dd") : QString(), align);
-    if (qstrcmp(c.field, "QTY") == 0 || qstrcmp(c.field, "USEQTY") == 0 || qstrcmp(c.field, "AMOUNT") == 0) {
-      if (qstrcmp(c.field, "QTY") == 0) summary.elements << Text(QRectF(x - 20, 0, 20, 5), T("total"), align);
-      summary.elements << Sum(QRectF(x, 0, c.width, 5), QLatin1String(c.field));
-    }
+    head << caption;
+    detail << Field(QRectF(x, 0, c.width, 5), QLatin1String(c.field),
+                    qstrcmp(c.field, "BOOKDATE") == 0 ? QStringLiteral("yyyy/MM/dd") : QString(), align);
+    const bool summed = qstrcmp(c.field, "QTY") == 0 || qstrcmp(c.field, "USEQTY") == 0 || qstrcmp(c.field, "AMOUNT") == 0;
+    if (qstrcmp(c.field, "QTY") == 0) summary << Text(QRectF(x - 20, 0, 20, 5), Txt("total"), align);
+    if (summed) summary << Sum(QRectF(x, 0, c.width, 5), QLatin1String(c.field));
     x += c.width + 1;
   }
-  head.elements << Line(QPointF(0, 5.5), QPointF(PageWidthMm(), 5.5), 0.1);
+  head << Line(QPointF(0, 5.5), QPointF(PageWidthMm(), 5.5), 0.1);
+  pplist.AddBand(KvBandKind::PageHeader, 6).elements = head;
+  pplist.AddBand(KvBandKind::Detail, 5).elements = detail;
+  pplist.AddBand(KvBandKind::Summary, 6).elements = summary;
 }
 
 void Tfrm_stockin1::FillDefaultParm(QVariantList& parm) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -599,5 +601,38 @@ TEST(StockinWindow, ViewEditAndExit) {
     for (int c = 0; c < w->Grid_lines->Model()->columnCount(); ++c)
       EXPECT_NE(w->Grid_lines->FieldOfColumn(c).toLower(), "unitprice");
     w->close();
+  }
+}
+
+// Printing the shown rows: the title with the date range, the count and the
+// sums; unit price and amount only with the price right.
+TEST(Stockin1Window, PrintsTheShownRows) {
+  KvTestSession s;
+  Arrange(s);
+  QTemporaryDir tmp;
+  s.global().setRptOutputPath(tmp.filePath("out"));
+  Ui ui;
+  s.exec("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('H1', 'SI', 'SI0001', current_date, 'O')");
+  s.exec("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, VENDORID, VENDORCNAME, QTY, UNITPRICE, AMOUNT) "
+         "values ('H1', 1, 'I1', 'x', 'V1', 'y', 2.5, 4, 10)");
+  s.exec("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, VENDORID, VENDORCNAME, QTY, UNITPRICE, AMOUNT) "
+         "values ('H1', 2, 'I2', 'x', 'V1', 'y', 1, 1234.5, 1234.5)");
+  for (const char* rights : {"YYYYYYYYYYYY", "YYYYYYYYYYYN"}) {
+    SCOPED_TRACE(rights);
+    s.global().setPgmFunkey(rights);
+    Tfrm_stockin1 w;
+    w.dt_from->SetValue(QDate::currentDate());
+    w.Query();
+    EXPECT_EQ(w.lbl_count->text(), "记录数=2");
+    w.SelectOutput(3);
+    ASSERT_TRUE(w.Produce()) << ui.shown.join("|").toStdString();
+    const QStringList texts = w.LastPages().texts.value(0);
+    const QString day = QDate::currentDate().toString("yyyy/MM/dd");
+    EXPECT_TRUE(texts.contains(" 从" + day + " 到 " + day + " 采购进货报表 ")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("总条数 =2")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("3.5"));
+    const bool prices = QString(rights).endsWith("Y");
+    EXPECT_EQ(texts.contains("单价"), prices) << texts.join("|").toStdString();
+    EXPECT_EQ(texts.contains("1,244.50"), prices);
   }
 }
