@@ -55,6 +55,8 @@ def sale_line(key, item, source):
 
 
 class StockRace(unittest.TestCase):
+    maxDiff = None
+
     def one_round(self, n):
         item = "RACE%d" % n
         admin = office.Client(office.SERVERS[0][1])
@@ -66,17 +68,13 @@ class StockRace(unittest.TestCase):
         finally:
             admin.close()
 
-        workstations = [port for _, port in office.SERVERS for _ in range(PER_SERVER)]
+        # Logged in one after another: the race is the sale, not the login.
+        ports = [port for _, port in office.SERVERS for _ in range(PER_SERVER)]
+        workstations = [office.Client(port) for port in ports]
         start = threading.Barrier(len(workstations))
         answers = [None] * len(workstations)
 
-        def sell(i, port):
-            try:
-                c = office.Client(port)
-            except Exception as e:
-                answers[i] = {"status": -1, "message": "login: %s" % e}
-                start.abort()
-                return
+        def sell(i, c):
             try:
                 key = "S%d_%02d" % (n, i)
                 statements = [header("SALEH", key, "SO", "2026-03-01"), sale_line(key, item, "O" + key)]
@@ -87,7 +85,7 @@ class StockRace(unittest.TestCase):
             finally:
                 c.close()
 
-        threads = [threading.Thread(target=sell, args=(i, port)) for i, port in enumerate(workstations)]
+        threads = [threading.Thread(target=sell, args=(i, c)) for i, c in enumerate(workstations)]
         for t in threads:
             t.start()
         for t in threads:
@@ -95,29 +93,46 @@ class StockRace(unittest.TestCase):
 
         sold = [i for i, a in enumerate(answers) if a["status"] == 200]
         refused = [i for i, a in enumerate(answers) if a["status"] != 200 and STOCK_MESSAGE in a.get("message", "")]
-        other = [(workstations[i], a) for i, a in enumerate(answers) if i not in sold and i not in refused]
-        self.assertEqual(other, [])
-        self.assertEqual(len(sold), ON_HAND)
-        self.assertEqual(len(refused), len(workstations) - ON_HAND)
+        other = [(ports[i], a.get("message")) for i, a in enumerate(answers) if i not in sold + refused]
 
+        # Everything at once, so that one fault does not hide another.
         c = office.Client(office.SERVERS[1][1])
         try:
-            self.assertEqual(c.sql("MetaSql", "select QTY from WHH where ITEMNO = '%s'" % item), [[0]])
-            self.assertEqual(c.sql("MetaSql", "select SOURCENO, INQTY, USEQTY, CHAQTY from WHM where ITEMNO = '%s' "
-                                              "and (USEQTY > INQTY + 0.0000999 or CHAQTY < -0.0000999)" % item), [])
-            self.assertEqual(c.sql("MetaSql", "select sum(USEQTY), sum(CHAQTY) from WHM where ITEMNO = '%s'" % item),
-                             [[ON_HAND, 0]])
-            # A refused sale left nothing: the kept headers are the ten that were answered OK.
+            def one(sql):
+                return c.sql("MetaSql", sql % item)
             kept = c.sql("MetaSql", "select KEYNO from SALEH where KEYNO starting with 'S%d_' order by KEYNO" % n)
-            self.assertEqual([r[0] for r in kept], ["S%d_%02d" % (n, i) for i in sold])
-            self.assertEqual(c.sql("MetaSql", "select sum(m.QTY), count(distinct m.KEYNO) from SALEM m "
-                                              "join SALEL l on l.KEYNO = m.KEYNO and l.ISEQ = m.ISEQ "
-                                              "where l.ITEMNO = '%s'" % item), [[ON_HAND, ON_HAND]])
+            got = {
+                "sold": len(sold),
+                "refused with the stock message": len(refused),
+                "other answers": other,
+                "on hand": one("select QTY from WHH where ITEMNO = '%s'"),
+                "lots drawn beyond their quantity": one(
+                    "select SOURCENO, INQTY, USEQTY, CHAQTY from WHM where ITEMNO = '%s' "
+                    "and (USEQTY > INQTY + 0.0000999 or CHAQTY < -0.0000999)"),
+                "lots used and left": one("select sum(USEQTY), sum(CHAQTY) from WHM where ITEMNO = '%s'"),
+                "movements": one("select sum(QTY) from WHL where ITEMNO = '%s'"),
+                "draws and their sales": one(
+                    "select sum(m.QTY), count(distinct m.KEYNO) from SALEM m "
+                    "join SALEL l on l.KEYNO = m.KEYNO and l.ISEQ = m.ISEQ where l.ITEMNO = '%s'"),
+                # a refused sale left nothing: the kept headers are those answered OK
+                "kept headers": [r[0] for r in kept],
+            }
         finally:
             c.close()
-        first = sum(1 for i in sold if workstations[i] == office.SERVERS[0][1])
-        print("round %d: %d sold through the first server, %d through the second" % (n, first, ON_HAND - first),
+        first = sum(1 for i in sold if ports[i] == office.SERVERS[0][1])
+        print("round %d: %d sold through the first server, %d through the second" % (n, first, len(sold) - first),
               file=sys.stderr)
+        self.assertEqual(got, {
+            "sold": ON_HAND,
+            "refused with the stock message": len(workstations) - ON_HAND,
+            "other answers": [],
+            "on hand": [[0]],
+            "lots drawn beyond their quantity": [],
+            "lots used and left": [[ON_HAND, 0]],
+            "movements": [[0]],
+            "draws and their sales": [[ON_HAND, len(sold)]],
+            "kept headers": ["S%d_%02d" % (n, i) for i in sold],
+        })
 
     def test_twenty_sell_the_last_ten_units_at_once_through_two_servers(self):
         for n in range(1, ROUNDS + 1):
