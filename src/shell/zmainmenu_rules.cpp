@@ -8,6 +8,7 @@
 #include "data/client/zrequest.h"
 #include "shell/kvcontext.h"
 #include "trading/dm_master1.h"
+#include "trading/whwarning_rules.h"
 
 QVector<TMenuEntry> TMenuRules::BuildMenu(const QVector<TMenuRow>& rows, const QString& visiblePrograms,
                                           const QString& userCode) {
@@ -140,10 +141,8 @@ void LoadPgmParameter() {
 }
 
 QString FindLowStockItem() {
-  // The tolerance is written as a plain decimal number.
-  const QString tolerance = QStringLiteral("0.0000999");
-  const auto q = Select(QStringLiteral(" select first 1 i.itemno from kvitem i left join whh h on h.itemno=i.itemno where i.minwhqty>") +
-          tolerance + QStringLiteral(" and i.minwhqty-h.qty>") + tolerance);
+  // The same question the warning window asks.
+  const auto q = Select(TWhWarningRules::FirstLowItemSql());
   QString item;
   if (q->HasRows()) {
     q->First();

@@ -505,7 +505,7 @@ TEST(MainMenu, QuitAsksAndTerminatesOnYes) {
 TEST(MainMenu, SetupParametersAndStockWarning) {
   KvTestSession s;
   s.exec("update SETUP set PGMPARAMETER = '<PgmParameter><X K=\"1\"/></PgmParameter>'");
-  s.exec("insert into KVITEM (ITEMNO, MINWHQTY) values ('NOSTOCK', 5)");  // no stock row: not counted
+  s.exec("insert into KVITEM (ITEMNO, MINWHQTY) values ('NOSTOCK', 5)");  // no stock row: nothing on hand
   // The warning window arrives with later work; stand in for it if needed.
   auto& registry = kvforms::TWindowRegistry::Instance();
   const bool standIn = !registry.IsRegistered("Tfrm_whwarning");
@@ -516,9 +516,10 @@ TEST(MainMenu, SetupParametersAndStockWarning) {
     const char* sql;
     QStringList opened;
   } steps[] = {
-      {"Y", nullptr, {}},
-      {"N", "insert into WHH (ITEMNO, QTY) values ('NOSTOCK', 1)", {}},
       {"Y", nullptr, {"WHWARNING"}},
+      {"N", nullptr, {}},
+      {"Y", "insert into WHH (ITEMNO, QTY) values ('NOSTOCK', 5)", {}},  // at its minimum
+      {"Y", "update WHH set QTY = 1 where ITEMNO = 'NOSTOCK'", {"WHWARNING"}},
   };
   for (const Step& st : steps) {
     if (st.sql) s.exec(st.sql);
