@@ -100,6 +100,12 @@ TEST(StockinRules, LineNumbering) {
   EXPECT_EQ(r.LastLineNo(), 3);
   AddLine(r, "I1", 1, 1);
   EXPECT_EQ(r.Lines()->AsInteger("ISEQ"), 4);
+  // Deleted lines never saved leave nothing behind.
+  r.Save();
+  QStringList iseqs;
+  for (const QVariantList& row : s.rows("select ISEQ from stockinl order by ISEQ")) iseqs << row[0].toString();
+  EXPECT_EQ(iseqs, (QStringList{"1", "3", "4"}));
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I1'").toDouble(), 3);
   r.Close();
 }
 
@@ -635,4 +641,47 @@ TEST(Stockin1Window, PrintsTheShownRows) {
     EXPECT_EQ(texts.contains("单价"), prices) << texts.join("|").toStdString();
     EXPECT_EQ(texts.contains("1,244.50"), prices);
   }
+}
+
+// Edit mode saves changes, deletions and new lines of a stored receipt in
+// one go: the deleted lot is gone, the changed one follows, the new one opens;
+// the header keeps its number and its sum follows the lines.
+TEST(StockinRules, EditModeSave) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  QString key, vtxno;
+  {
+    TStockinRules r(KvContext::Framework());
+    r.SetRights("YYYYYYYYYYYY");
+    r.Open(TDocRules::ModeNew, QString());
+    AddLine(r, "I1", 5, 2);
+    AddLine(r, "I2", 4, 1);
+    r.Save();
+    key = r.KeyNo();
+    vtxno = r.Header()->AsString("VTXNO");
+    r.Close();
+  }
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeEdit, key);
+  TdbOClientDataset& l = *r.Lines();
+  l.Last();  // I2
+  ASSERT_TRUE(r.DeleteLine());
+  l.First();  // I1: 5 -> 7
+  r.EditLine();
+  l.SetFieldValue("QTY", 7.0);
+  r.ConfirmLine();
+  AddLine(r, "I2", 1, 3);
+  EXPECT_EQ(l.AsInteger("ISEQ"), 2);  // the deleted highest number is reused
+  ui.shown.clear();
+  r.Save();
+  EXPECT_TRUE(ui.shown.isEmpty());  // the closing message is for new receipts
+  r.Close();
+
+  EXPECT_EQ(s.scalar("select VTXNO from stockinh where KEYNO='" + key + "'").toString(), vtxno);
+  EXPECT_DOUBLE_EQ(s.scalar("select DTLSUMAMT from stockinh where KEYNO='" + key + "'").toDouble(), 17);
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I1'").toDouble(), 7);
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I2'").toDouble(), 1);
+  EXPECT_EQ(s.scalar("select count(*) from whm").toInt(), 2);
 }
