@@ -24,7 +24,9 @@ TKvPriceForm::TKvPriceForm(TPriceRules::Side side, const QString& unitName, QWid
   const QString lang = QStringLiteral("C");
   auto text = [&](const char* key) { return t.Get(key, lang); };
   SetDesignCaption(rules_.Text("caption"));
-  btn_ok->hide();
+  // No toolbar save: Ctrl+Enter saves nothing either.
+  SetEnableOKBtn(false);
+  btn_ok->setEnabled(false);
 
   auto* root = new QVBoxLayout(ClientArea());
   lbl_title = new QLabel(rules_.Text("caption"), ClientArea());

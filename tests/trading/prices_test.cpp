@@ -328,6 +328,8 @@ TEST(PriceWindow, SearchAddPickSaveAndStates) {
   EXPECT_FALSE(w.edt_kvren->isEnabled());
   EXPECT_EQ(w.grid_prices->Model()->rowCount(), 1);
 
+  Press(w.edt_itemno, Qt::Key_Return, Qt::ControlModifier);  // no toolbar save, no question
+  EXPECT_EQ(ui.shown.size(), 1);
   s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V3', '丙供应商', 'O')");
   w.btn_partner->click();
   EXPECT_EQ(w.cb_partner->RowCount(), 3);
