@@ -230,6 +230,8 @@ Tfrm_whquery::Tfrm_whquery(QWidget* parent)
     rules_.SetSearchField(field);
   });
   grd_movements.grid->viewport()->installEventFilter(this);
+  // The frozen first column lies over the grid: a press there picks it too.
+  if (QTableView* frozen = grd_movements.grid->FrozenView()) frozen->viewport()->installEventFilter(this);
   // The footers follow every change of rows (loads, filters).
   connect(rules_.Movements(), &TdbOClientDataset::DataReset, this, [this] {
     whprint::SyncFooter(grd_movements, {{QStringLiteral("qty"), rules_.MovementQtyFooter()}});
@@ -244,8 +246,14 @@ Tfrm_whquery::Tfrm_whquery(QWidget* parent)
 Tfrm_whquery::~Tfrm_whquery() = default;
 
 bool Tfrm_whquery::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grd_movements.grid->viewport() && event->type() == QEvent::MouseButtonPress)
-    PickSearchColumnAt(static_cast<QMouseEvent*>(event)->position().toPoint().x());
+  if (event->type() == QEvent::MouseButtonPress) {
+    QTableView* frozen = grd_movements.grid->FrozenView();
+    const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+    if (watched == grd_movements.grid->viewport())
+      PickSearchColumnAt(x);
+    else if (frozen && watched == frozen->viewport() && frozen->columnAt(x) >= 0)
+      rules_.SetSearchField(grd_movements.grid->FieldOfColumn(frozen->columnAt(x)));
+  }
   return Tfrm_zform::eventFilter(watched, event);
 }
 
