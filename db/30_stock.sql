@@ -101,15 +101,24 @@ BEGIN
   WHILE (DONE = 0) DO
   BEGIN
     BEGIN
+      -- The row is taken first without changing it, and the quantity is
+      -- checked before it changes: a refusal then leaves nothing to undo.
       N = NULL;
-      UPDATE WHH SET QTY = COALESCE(QTY, 0) + :IDELTA, LASTUPDATE = CURRENT_TIMESTAMP, LASTSTAFF = :ISTAFF
-       WHERE ITEMNO = :IITEM
-       RETURNING QTY INTO :N;
+      UPDATE WHH SET QTY = QTY WHERE ITEMNO = :IITEM RETURNING QTY INTO :N;
       IF (ROW_COUNT = 0) THEN
       BEGIN
-        N = IDELTA;
+        IF (IVERB IS NOT NULL AND IDELTA < -0.0000999) THEN
+          EXCEPTION KV_STOCK '错误:物品编号[ ' || IITEM || ' ]' || IVERB || '数量不能大于库存数量' || KV_FMTQTY(0);
         INSERT INTO WHH (ITEMNO, QTY, FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF)
         VALUES (:IITEM, :IDELTA, CURRENT_TIMESTAMP, :ISTAFF, CURRENT_TIMESTAMP, :ISTAFF);
+      END
+      ELSE
+      BEGIN
+        N = COALESCE(N, 0);
+        IF (IVERB IS NOT NULL AND N + IDELTA < -0.0000999) THEN
+          EXCEPTION KV_STOCK '错误:物品编号[ ' || IITEM || ' ]' || IVERB || '数量不能大于库存数量' || KV_FMTQTY(N);
+        UPDATE WHH SET QTY = :N + :IDELTA, LASTUPDATE = CURRENT_TIMESTAMP, LASTSTAFF = :ISTAFF
+         WHERE ITEMNO = :IITEM;
       END
       DONE = 1;
       WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
@@ -120,8 +129,6 @@ BEGIN
       END
     END
   END
-  IF (IVERB IS NOT NULL AND N < -0.0000999) THEN
-    EXCEPTION KV_STOCK '错误:物品编号[ ' || IITEM || ' ]' || IVERB || '数量不能大于库存数量' || KV_FMTQTY(N - IDELTA);
 END^
 
 -- Raises the used quantity of a lot and of the row that opened it.  The

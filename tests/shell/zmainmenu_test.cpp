@@ -364,10 +364,10 @@ TEST(MainMenu, EntriesRunTheirPrograms) {
     Boxes boxes;
     BarAction(w, "修改密码 - ZPASS")->trigger();
     w.mnu_Abort->trigger();  // "(&Y)关于 - KVABORT"
-    w.DiagramButtonClick(w.btn_Sale);  // no SALE program yet
+    w.DiagramButtonClick(w.btn_Sale2);  // no SALE2 program
     EXPECT_EQ(opened.programs, (QStringList{"ZPASS", "KVABORT"}));
     EXPECT_EQ(boxes.texts, QStringList{"No Program definition, Call Administrator!"});
-    EXPECT_EQ(w.StatusText(0), "Program SALE is completed.");
+    EXPECT_EQ(w.StatusText(0), "Program SALE2 is completed.");
   }
   {
     // Tree: leaves run, a separator asks for the program named by its dashes.

@@ -1,8 +1,10 @@
 #include "data/server/kvengine.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QThread>
 
@@ -25,7 +27,11 @@ bool isSecretColumn(const QString& name) {
   return name.compare(QLatin1String("USERPASSWORD"), Qt::CaseInsensitive) == 0;
 }
 
-constexpr int kMaxAttempts = 5;
+// A request that lost a race for a row is run again: at least this often,
+// and beyond that while it is still within the lock timeout (many clients
+// taking turns on one item's stock row can each lose several times).
+constexpr int kMinAttempts = 5;
+constexpr int kMaxAttempts = 100;
 
 // Firebird answers a lock wait that timed out as it answers one whose
 // holder committed meanwhile: "deadlock - update conflicts with concurrent
@@ -384,6 +390,8 @@ static KvAnswer withRetry(const std::atomic<bool>& cancelled, int lockTimeoutSec
                           bool* again = nullptr) {
   KvAnswer a;
   QElapsedTimer t;
+  QElapsedTimer total;
+  total.start();
   for (int i = 1; i <= kMaxAttempts; ++i) {
     t.start();
     a = attempt();
@@ -391,8 +399,10 @@ static KvAnswer withRetry(const std::atomic<bool>& cancelled, int lockTimeoutSec
     if (again) *again = false;
     if (more) continue;
     const bool timedOut = lockTimeoutSec > 0 && t.elapsed() >= lockTimeoutSec * 1000 - 50;
-    if (!retryable(a) || timedOut || cancelled.load() || i == kMaxAttempts) break;
-    QThread::msleep(10 * i);
+    const bool inTime = i < kMinAttempts || (lockTimeoutSec > 0 && total.elapsed() < lockTimeoutSec * 1000);
+    if (!retryable(a) || timedOut || cancelled.load() || !inTime || i == kMaxAttempts) break;
+    // A little apart, so the losers of one race do not meet again at once.
+    QThread::msleep(std::min(10 * i, 50) + QRandomGenerator::global()->bounded(10));
   }
   return a;
 }

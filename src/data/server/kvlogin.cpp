@@ -1,9 +1,13 @@
 #include "data/server/kvlogin.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
+
+#include <algorithm>
 
 #include "CommonPgm/zpassword.h"
 #include "data/kvsql.h"
@@ -40,7 +44,8 @@ class Attachment {
   QSqlDatabase& db() { return db_; }
 
   // Runs a statement without rows, trying again when a concurrent update of
-  // the same row got in the way (two wrong passwords at once both count).
+  // the same row got in the way (two wrong passwords at once both count;
+  // many workstations logging in as one user at once take turns).
   bool exec(const QString& sql, const QVariantList& values, QString* error) {
     for (int attempt = 0;; ++attempt) {
       QSqlQuery q(db_);
@@ -48,7 +53,10 @@ class Attachment {
       for (const QVariant& v : values) q.addBindValue(v);
       if (q.exec()) return true;
       const QString text = q.lastError().databaseText();
-      if (attempt < 4 && kvdb::IsConflict(text)) continue;
+      if (attempt < 50 && kvdb::IsConflict(text)) {
+        QThread::msleep(std::min(5 * (attempt + 1), 50) + QRandomGenerator::global()->bounded(10));
+        continue;
+      }
       *error = text.isEmpty() ? q.lastError().text() : text;
       return false;
     }
