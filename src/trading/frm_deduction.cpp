@@ -12,6 +12,7 @@
 #include <QEvent>
 
 #include "data/client/dbclient.h"
+#include "forms/kvfields.h"
 #include "forms/qvdbgrid.h"
 #include "forms/zlst_rules.h"
 #include "trading/frm_docform.h"
@@ -32,14 +33,6 @@ class EnabledMirror : public QObject {
 };
 
 QString T(const char* key) { return TDeductionRules::Texts().Get(key, QStringLiteral("C")); }
-
-QLineEdit* shown(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  return e;
-}
 }  // namespace
 
 Tfrm_deduction::Tfrm_deduction(KvContext context, const QString& table, const QString& qtyCaption,
@@ -49,20 +42,16 @@ Tfrm_deduction::Tfrm_deduction(KvContext context, const QString& table, const QS
   auto* root = new QVBoxLayout(this);
   auto* top = new QGridLayout;
   top->addWidget(new QLabel(T("lbl_iseq"), this), 0, 0);
-  edt_iseq = shown(this, "edt_deduct_iseq");
+  edt_iseq = kvforms::ReadOnlyEdit(this, "edt_deduct_iseq");
   top->addWidget(edt_iseq, 0, 1);
-  lbl_item = new QPushButton(T("lbl_item"), this);
-  lbl_item->setObjectName(QStringLiteral("lbl_deduct_item"));
-  lbl_item->setFlat(true);
-  lbl_item->setAutoDefault(false);
-  lbl_item->setFocusPolicy(Qt::NoFocus);
+  lbl_item = kvforms::CaptionButton(this, "lbl_deduct_item", T("lbl_item"));
   top->addWidget(lbl_item, 1, 0);
-  edt_itemno = shown(this, "edt_deduct_itemno");
+  edt_itemno = kvforms::ReadOnlyEdit(this, "edt_deduct_itemno");
   top->addWidget(edt_itemno, 1, 1);
-  edt_itemcname = shown(this, "edt_deduct_itemcname");
+  edt_itemcname = kvforms::ReadOnlyEdit(this, "edt_deduct_itemcname");
   top->addWidget(edt_itemcname, 1, 2);
   top->addWidget(new QLabel(qtyCaption, this), 2, 0);
-  edt_qty = shown(this, "edt_deduct_qty");
+  edt_qty = kvforms::ReadOnlyEdit(this, "edt_deduct_qty");
   top->addWidget(edt_qty, 2, 1);
   btn_back = new QPushButton(T("btn_back"), this);
   btn_back->setObjectName(QStringLiteral("btn_back"));

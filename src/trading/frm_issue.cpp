@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "data/client/dbclient.h"
+#include "forms/kvfields.h"
 #include "forms/kvlookupcombo.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
@@ -14,19 +15,6 @@
 namespace {
 QString T(const char* key) { return TIssueRules::Texts().Get(key, QStringLiteral("C")); }
 
-QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  return e;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  return e;
-}
 }  // namespace
 
 Tfrm_issue::Tfrm_issue(QWidget* parent)
@@ -47,10 +35,10 @@ void Tfrm_issue::buildHeader() {
   edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
   grid->addWidget(edt_bookdate, 0, 1);
   grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = readOnlyEdit(Panel_header, "edt_vtxno");
+  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
   grid->addWidget(edt_vtxno, 0, 3);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = edit(Panel_header, "edt_remark");
+  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
   grid->addWidget(edt_remark, 1, 1, 1, 3);
   grid->setColumnStretch(3, 1);
 }
@@ -59,35 +47,31 @@ void Tfrm_issue::buildDetail() {
   auto* grid = new QGridLayout(Panel_detail);
   int row = 0;
   grid->addWidget(new QLabel(T("lbl_iseq"), Panel_detail), row, 0);
-  edt_iseq = readOnlyEdit(Panel_detail, "edt_iseq");
+  edt_iseq = kvforms::ReadOnlyEdit(Panel_detail, "edt_iseq");
   grid->addWidget(edt_iseq, row++, 1);
 
-  lbl_material = new QPushButton(T("lbl_material"), Panel_detail);
-  lbl_material->setObjectName(QStringLiteral("lbl_material"));
-  lbl_material->setFlat(true);
-  lbl_material->setAutoDefault(false);
-  lbl_material->setFocusPolicy(Qt::NoFocus);
+  lbl_material = kvforms::CaptionButton(Panel_detail, "lbl_material", T("lbl_material"));
   grid->addWidget(lbl_material, row, 0);
   cb_material = new TKvLookupCombo(Panel_detail);
   cb_material->setObjectName(QStringLiteral("cb_material"));
   cb_material->SetColumns(rules_.MaterialColumns(), {100, 250, 80, 80});
   grid->addWidget(cb_material, row, 1);
-  edt_itemcname = readOnlyEdit(Panel_detail, "edt_itemcname");
+  edt_itemcname = kvforms::ReadOnlyEdit(Panel_detail, "edt_itemcname");
   grid->addWidget(edt_itemcname, row++, 2);
 
   grid->addWidget(new QLabel(T("lbl_qty"), Panel_detail), row, 0);
-  edt_qty = edit(Panel_detail, "edt_qty");
+  edt_qty = kvforms::NamedEdit(Panel_detail, "edt_qty");
   edt_qty->setToolTip(T("note_qty"));
   grid->addWidget(edt_qty, row, 1);
   grid->addWidget(new QLabel(T("note_qty"), Panel_detail), row++, 2);
   grid->addWidget(new QLabel(T("lbl_useqty"), Panel_detail), row, 0);
-  edt_useqty = readOnlyEdit(Panel_detail, "edt_useqty");
+  edt_useqty = kvforms::ReadOnlyEdit(Panel_detail, "edt_useqty");
   grid->addWidget(edt_useqty, row++, 1);
   grid->addWidget(new QLabel(T("lbl_whvno"), Panel_detail), row, 0);
-  edt_whvno = readOnlyEdit(Panel_detail, "edt_whvno");
+  edt_whvno = kvforms::ReadOnlyEdit(Panel_detail, "edt_whvno");
   grid->addWidget(edt_whvno, row++, 1);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_detail), row, 0);
-  edt_lremark = edit(Panel_detail, "edt_lremark");
+  edt_lremark = kvforms::NamedEdit(Panel_detail, "edt_lremark");
   grid->addWidget(edt_lremark, row++, 1, 1, 2);
   btn_available = new QPushButton(T("btn_available"), Panel_detail);
   btn_available->setObjectName(QStringLiteral("btn_available"));

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "forms/kvfields.h"
 #include "forms/kvlookupcombo.h"
 #include "forms/qvdbgrid.h"
 #include "forms/qveditors.h"
@@ -101,9 +102,7 @@ TKvPriceForm::TKvPriceForm(TPriceRules::Side side, const QString& unitName, QWid
   cb_partner->setObjectName(QStringLiteral("cb_partner"));
   cb_partner->SetColumns({text("picker_id"), text("picker_name")}, {50, 150});
   cb_partner->Bind(prices, rules_.PartnerField());
-  edt_cname = new QLineEdit(page);
-  edt_cname->setObjectName(QStringLiteral("edt_cname"));
-  edt_cname->setReadOnly(true);
+  edt_cname = kvforms::ReadOnlyEdit(page, QStringLiteral("edt_cname"), true);
   {
     auto* link = new KvFieldLink(edt_cname);
     connect(link, &KvFieldLink::Refresh, edt_cname, [this, link] { edt_cname->setText(link->Value().toString()); });

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "data/client/dbclient.h"
+#include "forms/kvfields.h"
 #include "forms/kvlookupcombo.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
@@ -16,28 +17,6 @@
 namespace {
 QString T(const char* key) { return TProdinRules::Texts().Get(key, QStringLiteral("C")); }
 
-QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  return e;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  return e;
-}
-
-QPushButton* captionButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setFlat(true);
-  b->setAutoDefault(false);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
 }  // namespace
 
 Tfrm_prodin::Tfrm_prodin(QWidget* parent)
@@ -70,28 +49,28 @@ void Tfrm_prodin::buildHeader() {
   edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
   grid->addWidget(edt_bookdate, 0, 1);
   grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = readOnlyEdit(Panel_header, "edt_vtxno");
+  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
   grid->addWidget(edt_vtxno, 0, 3);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = edit(Panel_header, "edt_remark");
+  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
   grid->addWidget(edt_remark, 1, 1, 1, 3);
 
-  lbl_product = captionButton(Panel_header, "lbl_product", T("lbl_product"));
+  lbl_product = kvforms::CaptionButton(Panel_header, "lbl_product", T("lbl_product"));
   grid->addWidget(lbl_product, 2, 0);
   cb_product = new TKvLookupCombo(Panel_header);
   cb_product->setObjectName(QStringLiteral("cb_product"));
   cb_product->SetColumns({T("col_itemno"), T("col_name"), T("col_whvno")}, {100, 300, 80});
   grid->addWidget(cb_product, 2, 1);
-  edt_itemcname = readOnlyEdit(Panel_header, "edt_itemcname");
+  edt_itemcname = kvforms::ReadOnlyEdit(Panel_header, "edt_itemcname");
   grid->addWidget(edt_itemcname, 2, 2);
-  edt_whvno = readOnlyEdit(Panel_header, "edt_whvno");
+  edt_whvno = kvforms::ReadOnlyEdit(Panel_header, "edt_whvno");
   grid->addWidget(edt_whvno, 2, 3);
 
   grid->addWidget(new QLabel(T("lbl_qty"), Panel_header), 3, 0);
-  edt_qty = edit(Panel_header, "edt_qty");
+  edt_qty = kvforms::NamedEdit(Panel_header, "edt_qty");
   grid->addWidget(edt_qty, 3, 1);
   grid->addWidget(new QLabel(T("lbl_useqty"), Panel_header), 3, 2);
-  edt_useqty = readOnlyEdit(Panel_header, "edt_useqty");
+  edt_useqty = kvforms::ReadOnlyEdit(Panel_header, "edt_useqty");
   grid->addWidget(edt_useqty, 3, 3);
 
   Panel_price = new QFrame(Panel_header);
@@ -99,10 +78,10 @@ void Tfrm_prodin::buildHeader() {
   auto* price = new QHBoxLayout(Panel_price);
   price->setContentsMargins(0, 0, 0, 0);
   price->addWidget(new QLabel(T("lbl_unitprice"), Panel_price));
-  edt_unitprice = edit(Panel_price, "edt_unitprice");
+  edt_unitprice = kvforms::NamedEdit(Panel_price, "edt_unitprice");
   price->addWidget(edt_unitprice);
   price->addWidget(new QLabel(T("lbl_amount"), Panel_price));
-  edt_amount = readOnlyEdit(Panel_price, "edt_amount");
+  edt_amount = kvforms::ReadOnlyEdit(Panel_price, "edt_amount");
   price->addWidget(edt_amount);
   grid->addWidget(Panel_price, 4, 0, 1, 4);
   grid->setColumnStretch(3, 1);
@@ -121,28 +100,28 @@ void Tfrm_prodin::buildDetail() {
   auto* grid = new QGridLayout(Panel_detail);
   int row = 0;
   grid->addWidget(new QLabel(T("lbl_iseq"), Panel_detail), row, 0);
-  edt_iseq = readOnlyEdit(Panel_detail, "edt_iseq");
+  edt_iseq = kvforms::ReadOnlyEdit(Panel_detail, "edt_iseq");
   grid->addWidget(edt_iseq, row++, 1);
 
-  lbl_material = captionButton(Panel_detail, "lbl_material", T("lbl_material"));
+  lbl_material = kvforms::CaptionButton(Panel_detail, "lbl_material", T("lbl_material"));
   grid->addWidget(lbl_material, row, 0);
   cb_material = new TKvLookupCombo(Panel_detail);
   cb_material->setObjectName(QStringLiteral("cb_material"));
   cb_material->SetColumns(rules_->MaterialColumns(), {100, 250, 80, 80, 100});
   grid->addWidget(cb_material, row, 1);
-  edt_litemcname = readOnlyEdit(Panel_detail, "edt_litemcname");
+  edt_litemcname = kvforms::ReadOnlyEdit(Panel_detail, "edt_litemcname");
   grid->addWidget(edt_litemcname, row++, 2);
 
   grid->addWidget(new QLabel(T("lbl_lqty"), Panel_detail), row, 0);
-  edt_lqty = edit(Panel_detail, "edt_lqty");
+  edt_lqty = kvforms::NamedEdit(Panel_detail, "edt_lqty");
   edt_lqty->setToolTip(T("note_lqty"));
   grid->addWidget(edt_lqty, row, 1);
   grid->addWidget(new QLabel(T("note_lqty"), Panel_detail), row++, 2);
   grid->addWidget(new QLabel(T("lbl_whvno"), Panel_detail), row, 0);
-  edt_lwhvno = readOnlyEdit(Panel_detail, "edt_lwhvno");
+  edt_lwhvno = kvforms::ReadOnlyEdit(Panel_detail, "edt_lwhvno");
   grid->addWidget(edt_lwhvno, row++, 1);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_detail), row, 0);
-  edt_lremark = edit(Panel_detail, "edt_lremark");
+  edt_lremark = kvforms::NamedEdit(Panel_detail, "edt_lremark");
   grid->addWidget(edt_lremark, row++, 1, 1, 2);
   btn_available = new QPushButton(T("btn_available"), Panel_detail);
   btn_available->setObjectName(QStringLiteral("btn_available"));

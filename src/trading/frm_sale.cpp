@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "data/client/dbclient.h"
+#include "forms/kvfields.h"
 #include "forms/kvlookupcombo.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
@@ -16,28 +17,6 @@
 namespace {
 QString T(const char* key) { return TSaleRules::Texts().Get(key, QStringLiteral("C")); }
 
-QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  return e;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  return e;
-}
-
-QPushButton* captionButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setFlat(true);
-  b->setAutoDefault(false);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
 }  // namespace
 
 Tfrm_sale::Tfrm_sale(QWidget* parent) : TKvDocForm(parent, QStringLiteral("SALE")), rules_(KvContext::Framework()) {
@@ -60,10 +39,10 @@ void Tfrm_sale::buildHeader() {
   edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
   grid->addWidget(edt_bookdate, 0, 1);
   grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = readOnlyEdit(Panel_header, "edt_vtxno");
+  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
   grid->addWidget(edt_vtxno, 0, 3);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = edit(Panel_header, "edt_remark");
+  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
   grid->addWidget(edt_remark, 1, 1, 1, 3);
 
   Panel_amount = new QFrame(Panel_header);
@@ -93,29 +72,29 @@ void Tfrm_sale::buildDetail() {
   auto* grid = new QGridLayout(Panel_detail);
   int row = 0;
   grid->addWidget(new QLabel(T("lbl_iseq"), Panel_detail), row, 0);
-  edt_iseq = readOnlyEdit(Panel_detail, "edt_iseq");
+  edt_iseq = kvforms::ReadOnlyEdit(Panel_detail, "edt_iseq");
   grid->addWidget(edt_iseq, row++, 1);
 
-  lbl_item = captionButton(Panel_detail, "lbl_item", T("lbl_item"));
+  lbl_item = kvforms::CaptionButton(Panel_detail, "lbl_item", T("lbl_item"));
   grid->addWidget(lbl_item, row, 0);
   cb_item = new TKvLookupCombo(Panel_detail);
   cb_item->setObjectName(QStringLiteral("cb_item"));
   cb_item->SetColumns({T("col_itemno"), T("col_name"), T("col_onhand"), T("col_whvno")}, {100, 240, 80, 80});
   grid->addWidget(cb_item, row, 1);
-  edt_itemcname = readOnlyEdit(Panel_detail, "edt_itemcname");
+  edt_itemcname = kvforms::ReadOnlyEdit(Panel_detail, "edt_itemcname");
   grid->addWidget(edt_itemcname, row++, 2);
 
-  lbl_customer = captionButton(Panel_detail, "lbl_customer", T("lbl_customer"));
+  lbl_customer = kvforms::CaptionButton(Panel_detail, "lbl_customer", T("lbl_customer"));
   grid->addWidget(lbl_customer, row, 0);
   cb_customer = new TKvLookupCombo(Panel_detail);
   cb_customer->setObjectName(QStringLiteral("cb_customer"));
   cb_customer->SetColumns({T("col_custid"), T("col_custname")}, {100, 380});
   grid->addWidget(cb_customer, row, 1);
-  edt_custcname = readOnlyEdit(Panel_detail, "edt_custcname");
+  edt_custcname = kvforms::ReadOnlyEdit(Panel_detail, "edt_custcname");
   grid->addWidget(edt_custcname, row++, 2);
 
   grid->addWidget(new QLabel(T("lbl_qty"), Panel_detail), row, 0);
-  edt_qty = edit(Panel_detail, "edt_qty");
+  edt_qty = kvforms::NamedEdit(Panel_detail, "edt_qty");
   edt_qty->setToolTip(T("qty_note"));
   grid->addWidget(edt_qty, row, 1);
   auto* note = new QLabel(T("qty_note"), Panel_detail);
@@ -128,28 +107,28 @@ void Tfrm_sale::buildDetail() {
   auto* la = new QGridLayout(Panel_lineamount);
   la->setContentsMargins(0, 0, 0, 0);
   la->addWidget(new QLabel(T("lbl_unitprice"), Panel_lineamount), 0, 0);
-  edt_unitprice = edit(Panel_lineamount, "edt_unitprice");
+  edt_unitprice = kvforms::NamedEdit(Panel_lineamount, "edt_unitprice");
   la->addWidget(edt_unitprice, 0, 1);
   la->addWidget(new QLabel(T("lbl_huikou"), Panel_lineamount), 1, 0);
-  edt_huikou = edit(Panel_lineamount, "edt_huikou");
+  edt_huikou = kvforms::NamedEdit(Panel_lineamount, "edt_huikou");
   la->addWidget(edt_huikou, 1, 1);
   la->addWidget(new QLabel(T("lbl_amount"), Panel_lineamount), 2, 0);
-  edt_amount = readOnlyEdit(Panel_lineamount, "edt_amount");
+  edt_amount = kvforms::ReadOnlyEdit(Panel_lineamount, "edt_amount");
   la->addWidget(edt_amount, 2, 1);
   grid->addWidget(Panel_lineamount, row++, 0, 1, 2);
 
   grid->addWidget(new QLabel(T("lbl_hetongno"), Panel_detail), row, 0);
-  edt_hetongno = edit(Panel_detail, "edt_hetongno");
+  edt_hetongno = kvforms::NamedEdit(Panel_detail, "edt_hetongno");
   grid->addWidget(edt_hetongno, row++, 1);
   grid->addWidget(new QLabel(T("lbl_whvno"), Panel_detail), row, 0);
-  edt_whvno = readOnlyEdit(Panel_detail, "edt_whvno");
+  edt_whvno = kvforms::ReadOnlyEdit(Panel_detail, "edt_whvno");
   grid->addWidget(edt_whvno, row, 1);
   btn_onhand = new QPushButton(T("btn_onhand"), Panel_detail);
   btn_onhand->setObjectName(QStringLiteral("btn_onhand"));
   btn_onhand->setAutoDefault(false);
   grid->addWidget(btn_onhand, row++, 2, Qt::AlignLeft);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_detail), row, 0);
-  edt_lremark = edit(Panel_detail, "edt_lremark");
+  edt_lremark = kvforms::NamedEdit(Panel_detail, "edt_lremark");
   grid->addWidget(edt_lremark, row++, 1, 1, 2);
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(row, 1);

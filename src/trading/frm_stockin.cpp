@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "data/client/dbclient.h"
+#include "forms/kvfields.h"
 #include "forms/kvlookupcombo.h"
 #include "forms/qveditors.h"
 #include "forms/zregistry.h"
@@ -15,28 +16,6 @@
 namespace {
 QString T(const char* key) { return TStockinRules::Texts().Get(key, QStringLiteral("C")); }
 
-QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  return e;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  return e;
-}
-
-QPushButton* captionButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setFlat(true);
-  b->setAutoDefault(false);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
 }  // namespace
 
 Tfrm_stockin::Tfrm_stockin(QWidget* parent)
@@ -58,10 +37,10 @@ void Tfrm_stockin::buildHeader() {
   edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
   grid->addWidget(edt_bookdate, 0, 1);
   grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = readOnlyEdit(Panel_header, "edt_vtxno");
+  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
   grid->addWidget(edt_vtxno, 0, 3);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = edit(Panel_header, "edt_remark");
+  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
   grid->addWidget(edt_remark, 1, 1, 1, 3);
 
   Panel_amount = new QFrame(Panel_header);
@@ -91,32 +70,32 @@ void Tfrm_stockin::buildDetail() {
   auto* grid = new QGridLayout(Panel_detail);
   int row = 0;
   grid->addWidget(new QLabel(T("lbl_iseq"), Panel_detail), row, 0);
-  edt_iseq = readOnlyEdit(Panel_detail, "edt_iseq");
+  edt_iseq = kvforms::ReadOnlyEdit(Panel_detail, "edt_iseq");
   grid->addWidget(edt_iseq, row++, 1);
 
-  lbl_item = captionButton(Panel_detail, "lbl_item", T("lbl_item"));
+  lbl_item = kvforms::CaptionButton(Panel_detail, "lbl_item", T("lbl_item"));
   grid->addWidget(lbl_item, row, 0);
   cb_item = new TKvLookupCombo(Panel_detail);
   cb_item->setObjectName(QStringLiteral("cb_item"));
   cb_item->SetColumns({T("col_itemno"), T("col_name"), T("col_whvno")}, {100, 300, 80});
   grid->addWidget(cb_item, row, 1);
-  edt_itemcname = readOnlyEdit(Panel_detail, "edt_itemcname");
+  edt_itemcname = kvforms::ReadOnlyEdit(Panel_detail, "edt_itemcname");
   grid->addWidget(edt_itemcname, row++, 2);
 
-  lbl_vendor = captionButton(Panel_detail, "lbl_vendor", T("lbl_vendor"));
+  lbl_vendor = kvforms::CaptionButton(Panel_detail, "lbl_vendor", T("lbl_vendor"));
   grid->addWidget(lbl_vendor, row, 0);
   cb_vendor = new TKvLookupCombo(Panel_detail);
   cb_vendor->setObjectName(QStringLiteral("cb_vendor"));
   cb_vendor->SetColumns({T("col_vendorid"), T("col_vendorname")}, {100, 380});
   grid->addWidget(cb_vendor, row, 1);
-  edt_vendorcname = readOnlyEdit(Panel_detail, "edt_vendorcname");
+  edt_vendorcname = kvforms::ReadOnlyEdit(Panel_detail, "edt_vendorcname");
   grid->addWidget(edt_vendorcname, row++, 2);
 
   grid->addWidget(new QLabel(T("lbl_qty"), Panel_detail), row, 0);
-  edt_qty = edit(Panel_detail, "edt_qty");
+  edt_qty = kvforms::NamedEdit(Panel_detail, "edt_qty");
   grid->addWidget(edt_qty, row++, 1);
   grid->addWidget(new QLabel(T("lbl_useqty"), Panel_detail), row, 0);
-  edt_useqty = readOnlyEdit(Panel_detail, "edt_useqty");
+  edt_useqty = kvforms::ReadOnlyEdit(Panel_detail, "edt_useqty");
   grid->addWidget(edt_useqty, row++, 1);
 
   Panel_lineamount = new QFrame(Panel_detail);
@@ -124,18 +103,18 @@ void Tfrm_stockin::buildDetail() {
   auto* la = new QGridLayout(Panel_lineamount);
   la->setContentsMargins(0, 0, 0, 0);
   la->addWidget(new QLabel(T("lbl_unitprice"), Panel_lineamount), 0, 0);
-  edt_unitprice = edit(Panel_lineamount, "edt_unitprice");
+  edt_unitprice = kvforms::NamedEdit(Panel_lineamount, "edt_unitprice");
   la->addWidget(edt_unitprice, 0, 1);
   la->addWidget(new QLabel(T("lbl_amount"), Panel_lineamount), 1, 0);
-  edt_amount = readOnlyEdit(Panel_lineamount, "edt_amount");
+  edt_amount = kvforms::ReadOnlyEdit(Panel_lineamount, "edt_amount");
   la->addWidget(edt_amount, 1, 1);
   grid->addWidget(Panel_lineamount, row++, 0, 1, 2);
 
   grid->addWidget(new QLabel(T("lbl_whvno"), Panel_detail), row, 0);
-  edt_whvno = readOnlyEdit(Panel_detail, "edt_whvno");
+  edt_whvno = kvforms::ReadOnlyEdit(Panel_detail, "edt_whvno");
   grid->addWidget(edt_whvno, row++, 1);
   grid->addWidget(new QLabel(T("lbl_remark"), Panel_detail), row, 0);
-  edt_lremark = edit(Panel_detail, "edt_lremark");
+  edt_lremark = kvforms::NamedEdit(Panel_detail, "edt_lremark");
   grid->addWidget(edt_lremark, row++, 1, 1, 2);
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(row, 1);

@@ -9,6 +9,7 @@
 
 #include "CommonPgm/zsub_util.h"
 #include "data/client/dbclient.h"
+#include "forms/kvfields.h"
 #include "forms/qvdbgrid.h"
 #include "forms/qveditors.h"
 #include "forms/zlst_rules.h"
@@ -17,13 +18,6 @@
 
 namespace {
 QString Txt(const char* key) { return TStockin1Rules::Texts().Get(key, QStringLiteral("C")); }
-
-QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setMaxLength(maxLength);
-  return e;
-}
 }  // namespace
 
 // Created hidden at start-up, before any login: nothing here reads the database.
@@ -46,16 +40,16 @@ Tfrm_stockin1::Tfrm_stockin1(QWidget* parent) : Tfrm_zrpt1(parent, QStringLitera
   dates->addStretch(1);
   grid->addLayout(dates, row++, 1, 1, 2);
   grid->addWidget(new QLabel(Txt("lbl_vtxno"), PanelInputArea), row, 0);
-  edt_vtxno = edit(PanelInputArea, "edt_vtxno", 15);
+  edt_vtxno = kvforms::NamedEdit(PanelInputArea, "edt_vtxno", 15);
   grid->addWidget(edt_vtxno, row++, 1);
   grid->addWidget(new QLabel(Txt("lbl_item"), PanelInputArea), row, 0);
-  edt_itemno = edit(PanelInputArea, "edt_itemno", 15);
-  edt_itemcname = edit(PanelInputArea, "edt_itemcname", 120);
+  edt_itemno = kvforms::NamedEdit(PanelInputArea, "edt_itemno", 15);
+  edt_itemcname = kvforms::NamedEdit(PanelInputArea, "edt_itemcname", 120);
   grid->addWidget(edt_itemno, row, 1);
   grid->addWidget(edt_itemcname, row++, 2);
   grid->addWidget(new QLabel(Txt("lbl_vendor"), PanelInputArea), row, 0);
-  edt_vendorid = edit(PanelInputArea, "edt_vendorid", 15);
-  edt_vendorcname = edit(PanelInputArea, "edt_vendorcname", 120);
+  edt_vendorid = kvforms::NamedEdit(PanelInputArea, "edt_vendorid", 15);
+  edt_vendorcname = kvforms::NamedEdit(PanelInputArea, "edt_vendorcname", 120);
   grid->addWidget(edt_vendorid, row, 1);
   grid->addWidget(edt_vendorcname, row++, 2);
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "CommonPgm/zsub_error.h"
+#include "forms/kvfields.h"
 #include "forms/qvdbgrid.h"
 #include "forms/zregistry.h"
 #include "reports/frm_kvpreview.h"
@@ -124,18 +125,11 @@ void SyncFooter(const TWhGrid& g, const QHash<QString, QString>& texts) {
 namespace {
 QString T(const char* key) { return TWhQueryRules::Text(key); }
 
-QLineEdit* ReadOnlyBox(QWidget* parent, const QString& name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  return e;
-}
-
 // "物品" [number name] "总表数量" [quantity] over a page.
 QHBoxLayout* RowHeading(QWidget* page, QLineEdit*& item, QLineEdit*& qty, const QString& suffix) {
   auto* h = new QHBoxLayout;
-  item = ReadOnlyBox(page, QStringLiteral("edt_item") + suffix);
-  qty = ReadOnlyBox(page, QStringLiteral("edt_qty") + suffix);
+  item = kvforms::ReadOnlyEdit(page, QStringLiteral("edt_item") + suffix, true);
+  qty = kvforms::ReadOnlyEdit(page, QStringLiteral("edt_qty") + suffix, true);
   qty->setAlignment(Qt::AlignRight);
   h->addWidget(new QLabel(T("item"), page));
   h->addWidget(item, 3);
