@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "CommonPgm/zsub_error.h"
 #include "data/client/dbclient.h"
 #include "forms/frm_zdtlmas.h"
+#include "forms/kvfields.h"
 #include "forms/qvdbgrid.h"
 #include "forms/qveditors.h"
 #include "forms/zlst_rules.h"
@@ -326,4 +329,59 @@ void TKvDocForm::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QSt
   connect(edit, &QLineEdit::textEdited, edit,
           [link, kind](const QString& typed) { link->Write(Tfrm_zdtlmas::EditValue(typed, kind)); });
   link->Bind(dataset, field);
+}
+
+QGridLayout* TKvDocForm::BuildDocHeader(const QString& bookdateText, const QString& vtxnoText,
+                                        const QString& remarkText) {
+  auto* grid = new QGridLayout(Panel_header);
+  grid->addWidget(new QLabel(bookdateText, Panel_header), 0, 0);
+  edt_bookdate = new TQVDBDateEdit(Panel_header);
+  edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
+  grid->addWidget(edt_bookdate, 0, 1);
+  grid->addWidget(new QLabel(vtxnoText, Panel_header), 0, 2);
+  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
+  grid->addWidget(edt_vtxno, 0, 3);
+  grid->addWidget(new QLabel(remarkText, Panel_header), 1, 0);
+  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
+  grid->addWidget(edt_remark, 1, 1, 1, 3);
+  grid->setColumnStretch(3, 1);
+  return grid;
+}
+
+void TKvDocForm::BuildAmountPanel(QGridLayout* grid, int row, const QString& dtlsumText, const QString& otText,
+                                  const QString& allText, const QString& paidText) {
+  Panel_amount = new QFrame(Panel_header);
+  Panel_amount->setObjectName(QStringLiteral("Panel_amount"));
+  auto* amounts = new QHBoxLayout(Panel_amount);
+  amounts->setContentsMargins(0, 0, 0, 0);
+  auto money = [&](const QString& label, const char* name, bool readOnly) {
+    amounts->addWidget(new QLabel(label, Panel_amount));
+    auto* e = new TQVDBCurrencyEdit(Panel_amount);
+    e->setObjectName(QLatin1String(name));
+    e->SetControlReadOnly(readOnly);
+    if (readOnly) e->setFocusPolicy(Qt::NoFocus);
+    amounts->addWidget(e);
+    return e;
+  };
+  edt_dtlsumamt = money(dtlsumText, "edt_dtlsumamt", true);
+  edt_otamt = money(otText, "edt_otamt", false);
+  edt_allamt = money(allText, "edt_allamt", true);
+  edt_paidamt = money(paidText, "edt_paidamt", true);
+  grid->addWidget(Panel_amount, row, 0, 1, 4);
+  connect(edt_otamt, &QAbstractSpinBox::editingFinished, this,
+          [this] { RunAction([this] { Rules().RecalcHeaderTotal(); }); });
+}
+
+void TKvDocForm::BindDocHeader() {
+  TdbOClientDataset* h = Rules().Header();
+  if (edt_bookdate) edt_bookdate->SetDataSource(h, QStringLiteral("BOOKDATE"));
+  if (edt_vtxno) BindEdit(edt_vtxno, h, QStringLiteral("VTXNO"));
+  if (edt_remark) BindEdit(edt_remark, h, QStringLiteral("REMARK"));
+  if (!Panel_amount) return;
+  edt_dtlsumamt->SetDataSource(h, QStringLiteral("DTLSUMAMT"));
+  edt_otamt->SetDataSource(h, QStringLiteral("OTAMT"));
+  edt_allamt->SetDataSource(h, QStringLiteral("ALLAMT"));
+  edt_paidamt->SetDataSource(h, QStringLiteral("PAIDAMT"));
+  // Without the price right no amount is shown anywhere.
+  Panel_amount->setVisible(Rules().PricesShown());
 }

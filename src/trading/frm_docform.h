@@ -5,9 +5,12 @@
 #include "trading/docform_rules.h"
 
 class QFrame;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TQVDBCurrencyEdit;
+class TQVDBDateEdit;
 class TQVDBGrid;
 class TdbOClientDataset;
 
@@ -38,6 +41,11 @@ class TKvDocForm : public Tfrm_zsimple {
   TQVDBGrid* Grid_lines = nullptr;
   QPushButton *btn_lineok = nullptr, *btn_linecancel = nullptr;
   QFrame* Panel_detail = nullptr;
+  // The document header; built by BuildDocHeader / BuildAmountPanel.
+  TQVDBDateEdit* edt_bookdate = nullptr;
+  QLineEdit *edt_vtxno = nullptr, *edt_remark = nullptr;
+  QFrame* Panel_amount = nullptr;
+  TQVDBCurrencyEdit *edt_dtlsumamt = nullptr, *edt_otamt = nullptr, *edt_allamt = nullptr, *edt_paidamt = nullptr;
 
   // Opens the rules in EntryMode with EntryKeyNo and shows the list page.
   void SetupScreen() override;
@@ -75,6 +83,16 @@ class TKvDocForm : public Tfrm_zsimple {
   // A line edit on a field: typed text reaches the field; numbers only for
   // number fields; strings cut at the field's size (or `maxLength` > 0).
   void BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, int maxLength = 0);
+  // Date, number (read-only) and remark on rows 0-1 of a new grid on
+  // Panel_header; the window adds its own rows from 2 on.
+  QGridLayout* BuildDocHeader(const QString& bookdateText, const QString& vtxnoText, const QString& remarkText);
+  // The amount panel (lines' sum, other costs, total, paid or received) across
+  // `row` of the header grid; a finished other-costs entry recomputes the total.
+  void BuildAmountPanel(QGridLayout* grid, int row, const QString& dtlsumText, const QString& otText,
+                        const QString& allText, const QString& paidText);
+  // Binds the header controls that were built to the rules' header; the
+  // amount panel shows only with the price right.
+  void BindDocHeader();
   // Lays out the line grid from the rules' view and titles ("iseq" ordered).
   void LayoutLineGrid();
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,18 +29,7 @@ Tfrm_issue::Tfrm_issue(QWidget* parent)
 }
 
 void Tfrm_issue::buildHeader() {
-  auto* grid = new QGridLayout(Panel_header);
-  grid->addWidget(new QLabel(T("lbl_bookdate"), Panel_header), 0, 0);
-  edt_bookdate = new TQVDBDateEdit(Panel_header);
-  edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
-  grid->addWidget(edt_bookdate, 0, 1);
-  grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
-  grid->addWidget(edt_vtxno, 0, 3);
-  grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
-  grid->addWidget(edt_remark, 1, 1, 1, 3);
-  grid->setColumnStretch(3, 1);
+  BuildDocHeader(T("lbl_bookdate"), T("lbl_vtxno"), T("lbl_remark"));
 }
 
 void Tfrm_issue::buildDetail() {
@@ -89,11 +78,8 @@ void Tfrm_issue::buildDetail() {
 void Tfrm_issue::LoadMaterials() { cb_material->LoadRows(rules_.MaterialRows()); }
 
 void Tfrm_issue::BindControls() {
-  TdbOClientDataset* h = rules_.Header();
   TdbOClientDataset* l = rules_.Lines();
-  edt_bookdate->SetDataSource(h, QStringLiteral("BOOKDATE"));
-  BindEdit(edt_vtxno, h, QStringLiteral("VTXNO"));
-  BindEdit(edt_remark, h, QStringLiteral("REMARK"));
+  BindDocHeader();
   BindEdit(edt_iseq, l, QStringLiteral("ISEQ"));
   cb_material->Bind(l, QStringLiteral("ITEMNO"));
   BindEdit(edt_itemcname, l, QStringLiteral("ITEMCNAME"));

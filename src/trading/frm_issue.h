@@ -17,8 +17,6 @@ class Tfrm_issue : public TKvDocForm {
   TDocRules& Rules() override { return rules_; }
   TIssueRules& IssueRules() { return rules_; }
 
-  TQVDBDateEdit* edt_bookdate = nullptr;
-  QLineEdit *edt_vtxno = nullptr, *edt_remark = nullptr;
   QLineEdit *edt_iseq = nullptr, *edt_itemcname = nullptr, *edt_qty = nullptr, *edt_useqty = nullptr,
             *edt_whvno = nullptr, *edt_lremark = nullptr;
   TKvLookupCombo* cb_material = nullptr;

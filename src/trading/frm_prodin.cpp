@@ -43,17 +43,7 @@ Tfrm_prodin::Tfrm_prodin(QWidget* parent, const QString& unitName, std::unique_p
 }
 
 void Tfrm_prodin::buildHeader() {
-  auto* grid = new QGridLayout(Panel_header);
-  grid->addWidget(new QLabel(T("lbl_bookdate"), Panel_header), 0, 0);
-  edt_bookdate = new TQVDBDateEdit(Panel_header);
-  edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
-  grid->addWidget(edt_bookdate, 0, 1);
-  grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
-  grid->addWidget(edt_vtxno, 0, 3);
-  grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
-  grid->addWidget(edt_remark, 1, 1, 1, 3);
+  QGridLayout* grid = BuildDocHeader(T("lbl_bookdate"), T("lbl_vtxno"), T("lbl_remark"));
 
   lbl_product = kvforms::CaptionButton(Panel_header, "lbl_product", T("lbl_product"));
   grid->addWidget(lbl_product, 2, 0);
@@ -84,7 +74,6 @@ void Tfrm_prodin::buildHeader() {
   edt_amount = kvforms::ReadOnlyEdit(Panel_price, "edt_amount");
   price->addWidget(edt_amount);
   grid->addWidget(Panel_price, 4, 0, 1, 4);
-  grid->setColumnStretch(3, 1);
 
   connect(lbl_product, &QPushButton::clicked, this, [this] { RunAction([this] { LoadProducts(); }); });
   connect(cb_product, &TKvLookupCombo::RowChosen, this, [this](const QVariantList& r) {
@@ -145,9 +134,7 @@ void Tfrm_prodin::LoadMaterials() { cb_material->LoadRows(rules_->MaterialRows()
 void Tfrm_prodin::BindControls() {
   TdbOClientDataset* h = rules_->Header();
   TdbOClientDataset* l = rules_->Lines();
-  edt_bookdate->SetDataSource(h, QStringLiteral("BOOKDATE"));
-  BindEdit(edt_vtxno, h, QStringLiteral("VTXNO"));
-  BindEdit(edt_remark, h, QStringLiteral("REMARK"));
+  BindDocHeader();
   cb_product->Bind(h, QStringLiteral("ITEMNO"));
   BindEdit(edt_itemcname, h, QStringLiteral("ITEMCNAME"));
   BindEdit(edt_whvno, h, QStringLiteral("WHVNO"));

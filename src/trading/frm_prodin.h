@@ -23,8 +23,7 @@ class Tfrm_prodin : public TKvDocForm {
   TProdinRules& ProdRules() { return *rules_; }
 
   // Header.
-  TQVDBDateEdit* edt_bookdate = nullptr;
-  QLineEdit *edt_vtxno = nullptr, *edt_remark = nullptr, *edt_itemcname = nullptr, *edt_whvno = nullptr,
+  QLineEdit *edt_itemcname = nullptr, *edt_whvno = nullptr,
             *edt_qty = nullptr, *edt_useqty = nullptr, *edt_unitprice = nullptr, *edt_amount = nullptr;
   TKvLookupCombo* cb_product = nullptr;
   QPushButton* lbl_product = nullptr;  // a click reloads the product list

@@ -33,39 +33,8 @@ Tfrm_sale::Tfrm_sale(QWidget* parent) : TKvDocForm(parent, QStringLiteral("SALE"
 }
 
 void Tfrm_sale::buildHeader() {
-  auto* grid = new QGridLayout(Panel_header);
-  grid->addWidget(new QLabel(T("lbl_bookdate"), Panel_header), 0, 0);
-  edt_bookdate = new TQVDBDateEdit(Panel_header);
-  edt_bookdate->setObjectName(QStringLiteral("edt_bookdate"));
-  grid->addWidget(edt_bookdate, 0, 1);
-  grid->addWidget(new QLabel(T("lbl_vtxno"), Panel_header), 0, 2);
-  edt_vtxno = kvforms::ReadOnlyEdit(Panel_header, "edt_vtxno");
-  grid->addWidget(edt_vtxno, 0, 3);
-  grid->addWidget(new QLabel(T("lbl_remark"), Panel_header), 1, 0);
-  edt_remark = kvforms::NamedEdit(Panel_header, "edt_remark");
-  grid->addWidget(edt_remark, 1, 1, 1, 3);
-
-  Panel_amount = new QFrame(Panel_header);
-  Panel_amount->setObjectName(QStringLiteral("Panel_amount"));
-  auto* amounts = new QHBoxLayout(Panel_amount);
-  amounts->setContentsMargins(0, 0, 0, 0);
-  auto money = [&](const char* label, const char* name, bool readOnly) {
-    amounts->addWidget(new QLabel(T(label), Panel_amount));
-    auto* e = new TQVDBCurrencyEdit(Panel_amount);
-    e->setObjectName(QLatin1String(name));
-    e->SetControlReadOnly(readOnly);
-    if (readOnly) e->setFocusPolicy(Qt::NoFocus);
-    amounts->addWidget(e);
-    return e;
-  };
-  edt_dtlsumamt = money("lbl_dtlsumamt", "edt_dtlsumamt", true);
-  edt_otamt = money("lbl_otamt", "edt_otamt", false);
-  edt_allamt = money("lbl_allamt", "edt_allamt", true);
-  edt_paidamt = money("lbl_paidamt", "edt_paidamt", true);
-  grid->addWidget(Panel_amount, 2, 0, 1, 4);
-  grid->setColumnStretch(3, 1);
-  connect(edt_otamt, &QAbstractSpinBox::editingFinished, this,
-          [this] { RunAction([this] { rules_.RecalcHeaderTotal(); }); });
+  QGridLayout* grid = BuildDocHeader(T("lbl_bookdate"), T("lbl_vtxno"), T("lbl_remark"));
+  BuildAmountPanel(grid, 2, T("lbl_dtlsumamt"), T("lbl_otamt"), T("lbl_allamt"), T("lbl_paidamt"));
 }
 
 void Tfrm_sale::buildDetail() {
@@ -155,16 +124,8 @@ void Tfrm_sale::LoadCustomers() {
 }
 
 void Tfrm_sale::BindControls() {
-  TdbOClientDataset* h = rules_.Header();
   TdbOClientDataset* l = rules_.Lines();
-  edt_bookdate->SetDataSource(h, QStringLiteral("BOOKDATE"));
-  BindEdit(edt_vtxno, h, QStringLiteral("VTXNO"));
-  BindEdit(edt_remark, h, QStringLiteral("REMARK"));
-  edt_dtlsumamt->SetDataSource(h, QStringLiteral("DTLSUMAMT"));
-  edt_otamt->SetDataSource(h, QStringLiteral("OTAMT"));
-  edt_allamt->SetDataSource(h, QStringLiteral("ALLAMT"));
-  edt_paidamt->SetDataSource(h, QStringLiteral("PAIDAMT"));
-
+  BindDocHeader();
   BindEdit(edt_iseq, l, QStringLiteral("ISEQ"));
   cb_item->Bind(l, QStringLiteral("ITEMNO"));
   BindEdit(edt_itemcname, l, QStringLiteral("ITEMCNAME"));
@@ -179,7 +140,6 @@ void Tfrm_sale::BindControls() {
   BindEdit(edt_lremark, l, QStringLiteral("REMARK"), 60);
 
   // Without the price right no price, rebate or amount is shown anywhere.
-  Panel_amount->setVisible(rules_.PricesShown());
   Panel_lineamount->setVisible(rules_.PricesShown());
 }
 

@@ -19,12 +19,7 @@ class Tfrm_sale : public TKvDocForm {
   TDocRules& Rules() override { return rules_; }
   TSaleRules& SaleRules() { return rules_; }
 
-  // Header.
-  TQVDBDateEdit* edt_bookdate = nullptr;
-  QLineEdit *edt_vtxno = nullptr, *edt_remark = nullptr;
-  QFrame* Panel_amount = nullptr;
-  TQVDBCurrencyEdit *edt_dtlsumamt = nullptr, *edt_otamt = nullptr, *edt_allamt = nullptr, *edt_paidamt = nullptr;
-  // Line.
+  // Line (the header is the base's).
   QLineEdit *edt_iseq = nullptr, *edt_itemcname = nullptr, *edt_custcname = nullptr, *edt_qty = nullptr,
             *edt_unitprice = nullptr, *edt_huikou = nullptr, *edt_amount = nullptr, *edt_hetongno = nullptr,
             *edt_whvno = nullptr, *edt_lremark = nullptr;
