@@ -18,31 +18,15 @@
 #include "forms/zregistry.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
+#include "trading_fixture.h"
 #include "shell/zmainmenu_rules.h"
 #include "trading/frm_kvtype.h"
 #include "trading/kvtype_rules.h"
 
 namespace {
 
-struct Ui : kvui::RecordingUi {
-  Ui() {
-    onMessage = [this](const QString& text, int kind) {
-      if (kind == 2) asked << text;
-      else shown << text;
-      return QMessageBox::Yes;
-    };
-  }
-  QStringList asked, shown;
-};
-
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
+using tradingtest::ErrorOf;
+using tradingtest::Ui;
 
 // A new value of the open list, confirmed.
 void AddValue(TKvTypeRules& r, const QString& code, const QString& name = QStringLiteral("名")) {

@@ -19,6 +19,7 @@
 #include "shell/zmainmenu_rules.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
+#include "trading_fixture.h"
 #include "trading/customer_rules.h"
 #include "trading/frm_customer.h"
 #include "trading/frm_kvitem.h"
@@ -28,25 +29,8 @@
 
 namespace {
 
-struct Ui : kvui::RecordingUi {
-  Ui() {
-    onMessage = [this](const QString& text, int kind) {
-      if (kind == 2) asked << text;
-      else shown << text;
-      return QMessageBox::Yes;
-    };
-  }
-  QStringList asked, shown;
-};
-
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
+using tradingtest::ErrorOf;
+using tradingtest::Ui;
 
 TDtlHandOver PartnerHandOver(const QString& pgm, const QString& key, Tdostatus status, const QVariant& value = {}) {
   TDtlHandOver h;

@@ -21,11 +21,14 @@
 #include "forms/zregistry.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
+#include "trading_fixture.h"
 #include "shell/zmainmenu_rules.h"
 #include "trading/frm_prices.h"
 #include "trading/price_rules.h"
 
 namespace {
+
+using tradingtest::ErrorOf;
 
 struct Ui : kvui::RecordingUi {
   Ui() {
@@ -36,15 +39,6 @@ struct Ui : kvui::RecordingUi {
   }
   QStringList shown;
 };
-
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
 
 QStringList Column(TdbOClientDataset* d, const char* field) {
   QStringList out;

@@ -15,6 +15,7 @@
 #include "forms/zregistry.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
+#include "trading_fixture.h"
 #include "shell/zmainmenu_rules.h"
 #include "trading/dm_master1.h"
 #include "trading/frm_deduction.h"
@@ -27,32 +28,15 @@
 
 namespace {
 
-struct Ui : kvui::RecordingUi {
-  Ui() {
-    onMessage = [this](const QString& text, int kind) {
-      if (kind == 2) asked << text;
-      else shown << text;
-      return answer;
-    };
-  }
-  QStringList asked, shown;
-  int answer = QMessageBox::Yes;
-};
-
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
+using tradingtest::ErrorOf;
+using tradingtest::Ui;
+using tradingtest::AddItem;
 
 // Product P; materials M1 (10 in stock) and M2 (6 in stock, a quote in its name).
 void Arrange(KvTestSession& s) {
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('P', '成品', 'W1', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('M1', '原料一', 'W2', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('M2', '原料''二', 'W2', 'O')");
+  AddItem(s, "P", "成品", "W1");
+  AddItem(s, "M1", "原料一", "W2");
+  AddItem(s, "M2", "原料'二", "W2");
   s.exec("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('R1', 'SI', 'R1', current_date - 10, 'O')");
   s.exec("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, UNITPRICE, SOURCENO, STATUS) "
          "values ('R1', 1, 'M1', '原料一', 10, 2, 'LOT1', 'O')");

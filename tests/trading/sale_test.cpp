@@ -16,6 +16,7 @@
 #include "forms/zregistry.h"
 #include "kvsession.h"
 #include "kvwidgettest.h"
+#include "trading_fixture.h"
 #include "shell/zmainmenu_rules.h"
 #include "trading/deduction_rules.h"
 #include "trading/dm_master1.h"
@@ -25,49 +26,21 @@
 
 namespace {
 
-struct Ui : kvui::RecordingUi {
-  Ui() {
-    onMessage = [this](const QString& text, int kind) {
-      if (kind == 2) asked << text;
-      else shown << text;
-      return answer;
-    };
-  }
-  QStringList asked, shown;
-  int answer = QMessageBox::Yes;
-};
-
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
+using tradingtest::ErrorOf;
+using tradingtest::Ui;
+using tradingtest::AddCustomer;
+using tradingtest::AddItem;
+using tradingtest::AddVendor;
+using tradingtest::Receive;
 
 // Items, a customer and two vendors; no stock yet.
 void Arrange(KvTestSession& s) {
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('I1', '螺丝''钉', 'W1', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('I2', '螺母', 'W2', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('I3', '垫片', 'W1', 'O')");
-  s.exec("insert into customer (CUSTID, CNAME, STATUS) values ('C1', '客户''一', 'O')");
-  s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V1', '供应商一', 'O')");
-  s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V2', '供应商二', 'O')");
-}
-
-// A saved receipt of one lot: `qty` of `item` from `vendor` at `price`,
-// booked `daysAgo` days back (older lots are drawn first).
-void Receive(KvTestSession& s, const QString& key, const QString& item, const QString& vendor, double qty,
-             double price, int daysAgo) {
-  const QString date = QDate::currentDate().addDays(-daysAgo).toString("yyyy-MM-dd");
-  s.exec(QString("insert into stockinh (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('%1', 'SI', '%1', '%2', 'O')")
-             .arg(key, date));
-  s.exec(QString("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, VENDORID, QTY, USEQTY, UNITPRICE, WHVNO, "
-                 "STATUS) values ('%1', 1, '%2', 'x', '%3', %4, 0, %5, 'W1', 'O')")
-             .arg(key, item, vendor)
-             .arg(qty)
-             .arg(price));
+  AddItem(s, "I1", "螺丝'钉", "W1");
+  AddItem(s, "I2", "螺母", "W2");
+  AddItem(s, "I3", "垫片", "W1");
+  AddCustomer(s, "C1", "客户'一");
+  AddVendor(s, "V1", "供应商一");
+  AddVendor(s, "V2", "供应商二");
 }
 
 // A new line of `item` to customer C1, confirmed.

@@ -22,6 +22,7 @@
 #include "kvsession.h"
 #include "shell/zmainmenu_rules.h"
 #include "kvwidgettest.h"
+#include "trading_fixture.h"
 #include "trading/frm_stockin.h"
 #include "trading/frm_stockin1.h"
 #include "trading/stockin1_rules.h"
@@ -30,31 +31,15 @@
 
 namespace {
 
-struct Ui : kvui::RecordingUi {
-  Ui() {
-    onMessage = [this](const QString& text, int kind) {
-      if (kind == 2) asked << text;
-      else shown << text;
-      return answer;
-    };
-  }
-  QStringList asked, shown;
-  int answer = QMessageBox::Yes;
-};
-
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const zsub::UserError& e) {
-    return e.text();
-  }
-  return QString();
-}
+using tradingtest::ErrorOf;
+using tradingtest::Ui;
+using tradingtest::AddItem;
+using tradingtest::AddVendor;
 
 void Arrange(KvTestSession& s) {
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('I1', '螺丝''钉', 'W1', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, WHVNO, STATUS) values ('I2', '螺母', 'W2', 'O')");
-  s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V1', '供应商一', 'O')");
+  AddItem(s, "I1", "螺丝'钉", "W1");
+  AddItem(s, "I2", "螺母", "W2");
+  AddVendor(s, "V1", "供应商一");
 }
 
 // A confirmed line of item/vendor/qty/price.

@@ -14,6 +14,7 @@
 #include "forms/qvdbgrid.h"
 #include "forms/zregistry.h"
 #include "kvsession.h"
+#include "trading_fixture.h"
 #include "reports/frm_kvpreview.h"
 #include "shell/zlauncher.h"
 #include "shell/zmainmenu_rules.h"
@@ -23,6 +24,10 @@
 #include "trading/whwarning_rules.h"
 
 namespace {
+
+using tradingtest::AddCustomer;
+using tradingtest::AddItem;
+using tradingtest::AddVendor;
 
 void Receive(KvTestSession& s, const QString& key, const QString& date, const QString& item, double qty,
              double price, const QString& vendor = QStringLiteral("V1")) {
@@ -51,11 +56,11 @@ void Sell(KvTestSession& s, const QString& key, const QString& date, const QStri
 // sale draws all of the January lot and 1 of the February one, 2 left.
 // B2 received and sold out (0 on hand). C3 has no stock row at all.
 void MakeStock(KvTestSession& s) {
-  s.exec("insert into Vendor (VENDORID, CNAME, STATUS) values ('V1', '供应商甲', 'O')");
-  s.exec("insert into customer (CUSTID, CNAME, STATUS) values ('C1', '客户乙', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, STATUS) values ('A1', 'Bolt 螺丝 O''Neil', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, STATUS) values ('B2', 'Alpha 螺母', 'O')");
-  s.exec("insert into kvitem (ITEMNO, CNAME, STATUS) values ('C3', 'Cap 盖子', 'O')");
+  AddVendor(s, "V1", "供应商甲");
+  AddCustomer(s, "C1", "客户乙");
+  AddItem(s, "A1", "Bolt 螺丝 O'Neil");
+  AddItem(s, "B2", "Alpha 螺母");
+  AddItem(s, "C3", "Cap 盖子");
   Receive(s, "RA", "2026-01-05", "A1", 5, 1.5);
   Receive(s, "RB", "2026-02-01", "A1", 3, 2.5);
   Sell(s, "SA", "2026-03-01", "A1", 6);
