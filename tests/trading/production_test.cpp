@@ -31,6 +31,8 @@ namespace {
 using tradingtest::ErrorOf;
 using tradingtest::Ui;
 using tradingtest::AddItem;
+using tradingtest::OpenNewDocument;
+using tradingtest::Sell;
 
 // Product P; materials M1 (10 in stock) and M2 (6 in stock, a quote in its name).
 void Arrange(KvTestSession& s) {
@@ -42,14 +44,6 @@ void Arrange(KvTestSession& s) {
          "values ('R1', 1, 'M1', '原料一', 10, 2, 'LOT1', 'O')");
   s.exec("insert into stockinl (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, UNITPRICE, SOURCENO, STATUS) "
          "values ('R1', 2, 'M2', '原料''二', 6, 3, 'LOT2', 'O')");
-}
-
-// Another user's sale takes `qty` of the item.
-void Sell(KvTestSession& s, const QString& key, const QString& item, double qty) {
-  s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('" + key + "', 'SO', '" + key +
-         "', current_date, 'O')");
-  s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('" + key + "', 1, '" + item +
-         "', 'x', " + QString::number(qty) + ", 'O')");
 }
 
 double Whh(KvTestSession& s, const QString& item) {
@@ -458,12 +452,7 @@ TEST(ProdinWindow, NewProductionByKeys) {
   KvTestSession s;
   Arrange(s);
   Ui ui;
-  s.global().setPgmFunkey("YYYYYYYYYYYN");
-  QPointer<Tfrm_prodin> w = new Tfrm_prodin;
-  w->EntryMode = 0;
-  w->SetupScreen();
-  w->show();
-  QApplication::setActiveWindow(w);
+  QPointer<Tfrm_prodin> w = OpenNewDocument<Tfrm_prodin>(s, "YYYYYYYYYYYN");
   EXPECT_TRUE(w->Panel_price->isHidden());
   EXPECT_TRUE(w->cb_product->isEnabled());
   Press(w->Grid_lines, Qt::Key_F2);
@@ -505,12 +494,7 @@ TEST(IssueWindow, NewIssueByKeys) {
   KvTestSession s;
   Arrange(s);
   Ui ui;
-  s.global().setPgmFunkey("YYYYYYYYYYYY");
-  QPointer<Tfrm_issue> w = new Tfrm_issue;
-  w->EntryMode = 0;
-  w->SetupScreen();
-  w->show();
-  QApplication::setActiveWindow(w);
+  QPointer<Tfrm_issue> w = OpenNewDocument<Tfrm_issue>(s, "YYYYYYYYYYYY");
   Press(w->Grid_lines, Qt::Key_F2);
   ASSERT_TRUE(w->OnDetailPage());
   ASSERT_TRUE(w->cb_material->ChooseKey("M1"));
@@ -533,12 +517,7 @@ TEST(IssueProdWindow, NewProductionFromIssueByKeys) {
   Arrange(s);
   Ui ui;
   const QStringList sources = SaveIssue(s, {{"M1", 5}});
-  s.global().setPgmFunkey("YYYYYYYYYYYY");
-  QPointer<Tfrm_issueprod> w = new Tfrm_issueprod;
-  w->EntryMode = 0;
-  w->SetupScreen();
-  w->show();
-  QApplication::setActiveWindow(w);
+  QPointer<Tfrm_issueprod> w = OpenNewDocument<Tfrm_issueprod>(s, "YYYYYYYYYYYY");
   EXPECT_FALSE(w->Panel_price->isHidden());
   ASSERT_EQ(w->cb_material->RowCount(), 1);
   EXPECT_EQ(w->cb_material->Row(0).value(4).toString(), sources[0]);

@@ -31,6 +31,7 @@ using tradingtest::Ui;
 using tradingtest::AddCustomer;
 using tradingtest::AddItem;
 using tradingtest::AddVendor;
+using tradingtest::OpenNewDocument;
 using tradingtest::Receive;
 
 // Items, a customer and two vendors; no stock yet.
@@ -369,12 +370,7 @@ TEST(SaleWindow, NewSaleAndItsDeductionPage) {
   Ui ui;
   Receive(s, "R1", "I1", "V1", 5, 2, 20);
   Receive(s, "R2", "I1", "V2", 5, 3, 10);
-  s.global().setPgmFunkey("YYYYYYYYYYYY");
-  QPointer<Tfrm_sale> w = new Tfrm_sale;
-  w->EntryMode = 0;
-  w->SetupScreen();
-  w->show();
-  QApplication::setActiveWindow(w);
+  QPointer<Tfrm_sale> w = OpenNewDocument<Tfrm_sale>(s, "YYYYYYYYYYYY");
   ASSERT_EQ(w->cb_item->RowCount(), 1);  // I2 and I3 have no stock
   EXPECT_EQ(w->cb_item->Row(0).value(2).toDouble(), 10);
 

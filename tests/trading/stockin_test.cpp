@@ -35,6 +35,8 @@ using tradingtest::ErrorOf;
 using tradingtest::Ui;
 using tradingtest::AddItem;
 using tradingtest::AddVendor;
+using tradingtest::OpenNewDocument;
+using tradingtest::Sell;
 
 void Arrange(KvTestSession& s) {
   AddItem(s, "I1", "螺丝'钉", "W1");
@@ -50,6 +52,18 @@ void AddLine(TStockinRules& r, const QString& item, double qty, double price) {
   r.Lines()->SetFieldValue("QTY", qty);
   r.Lines()->SetFieldValue("UNITPRICE", price);
   r.ConfirmLine();
+}
+
+// A saved receipt of 5 I1 at 2; returns its key.
+QString SavedReceipt() {
+  TStockinRules r(KvContext::Framework());
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(TDocRules::ModeNew, QString());
+  AddLine(r, "I1", 5, 2);
+  r.Save();
+  const QString key = r.KeyNo();
+  r.Close();
+  return key;
 }
 
 }  // namespace
@@ -245,19 +259,9 @@ TEST(StockinRules, UsedLotsAndViewMode) {
   KvTestSession s;
   Arrange(s);
   Ui ui;
-  QString key;
-  {
-    TStockinRules r(KvContext::Framework());
-    r.SetRights("YYYYYYYYYYYY");
-    r.Open(TDocRules::ModeNew, QString());
-    AddLine(r, "I1", 5, 2);
-    r.Save();
-    key = r.KeyNo();
-    r.Close();
-  }
+  const QString key = SavedReceipt();
   // A sale takes 2 from the lot.
-  s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('S1', 'SO', 'SO1', current_date, 'O')");
-  s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('S1', 1, 'I1', 'x', 2, 'O')");
+  Sell(s, "S1", "I1", 2);
   ASSERT_DOUBLE_EQ(s.scalar("select USEQTY from stockinl where KEYNO='" + key + "'").toDouble(), 2);
 
   TStockinRules r(KvContext::Framework());
@@ -313,12 +317,7 @@ TEST(StockinWindow, NewReceiptWithTwoLines) {
   KvTestSession s;
   Arrange(s);
   Ui ui;
-  s.global().setPgmFunkey("YYYYYYYYYYYY");
-  QPointer<Tfrm_stockin> w = new Tfrm_stockin;
-  w->EntryMode = 0;
-  w->SetupScreen();
-  w->show();
-  QApplication::setActiveWindow(w);
+  QPointer<Tfrm_stockin> w = OpenNewDocument<Tfrm_stockin>(s, "YYYYYYYYYYYY");
   EXPECT_TRUE(w->OnListPage());
   EXPECT_FALSE(w->btn_edit->isEnabled());
   EXPECT_GE(w->cb_item->RowCount(), 2);
@@ -517,18 +516,8 @@ TEST(StockinWindow, ViewEditAndExit) {
   KvTestSession s;
   Arrange(s);
   Ui ui;
-  QString key;
-  {
-    TStockinRules r(KvContext::Framework());
-    r.SetRights("YYYYYYYYYYYY");
-    r.Open(TDocRules::ModeNew, QString());
-    AddLine(r, "I1", 5, 2);
-    r.Save();
-    key = r.KeyNo();
-    r.Close();
-  }
-  s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('S1', 'SO', 'SO1', current_date, 'O')");
-  s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('S1', 1, 'I1', 'x', 1, 'O')");
+  const QString key = SavedReceipt();
+  Sell(s, "S1", "I1", 1);
 
   s.global().setPgmFunkey("YYYYYYYYYYYY");
   {

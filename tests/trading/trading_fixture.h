@@ -1,7 +1,9 @@
 #pragma once
 // Arranging helpers shared by the trading tests.
+#include <QApplication>
 #include <QDate>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +70,27 @@ inline void Receive(KvTestSession& s, const QString& key, const QString& item, c
              .arg(key, item, vendor)
              .arg(qty)
              .arg(price));
+}
+
+// Another user's sale takes `qty` of the item.
+inline void Sell(KvTestSession& s, const QString& key, const QString& item, double qty) {
+  s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('" + key + "', 'SO', '" + key +
+         "', current_date, 'O')");
+  s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('" + key + "', 1, '" + item +
+         "', 'x', " + QString::number(qty) + ", 'O')");
+}
+
+// Window W for a new document under the program rights `rights`, shown and
+// active as the user would have it.
+template <class W>
+QPointer<W> OpenNewDocument(KvTestSession& s, const char* rights) {
+  s.global().setPgmFunkey(rights);
+  QPointer<W> w = new W;
+  w->EntryMode = 0;
+  w->SetupScreen();
+  w->show();
+  QApplication::setActiveWindow(w);
+  return w;
 }
 
 }  // namespace tradingtest
