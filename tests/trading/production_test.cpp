@@ -32,6 +32,7 @@ using tradingtest::ErrorOf;
 using tradingtest::Ui;
 using tradingtest::AddItem;
 using tradingtest::OpenNewDocument;
+using tradingtest::OpenWithAllRights;
 using tradingtest::Sell;
 
 // Product P; materials M1 (10 in stock) and M2 (6 in stock, a quote in its name).
@@ -86,8 +87,7 @@ QStringList SaveIssue(KvTestSession& s, const QList<QPair<QString, double>>& lin
 // A saved production of `qty` P from `material`; returns its KEYNO.
 QString SaveProduction(double qty, const QString& material, double used) {
   TProdinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   r.ChooseProduct("P", "成品", "W1");
   r.Header()->SetFieldValue("QTY", qty);
   r.Header()->SetFieldValue("UNITPRICE", 1.5);
@@ -129,8 +129,7 @@ TEST(ProdinRules, ProductAndMaterialLines) {
   Arrange(s);
   Ui ui;
   TProdinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& h = *r.Header();
   TdbOClientDataset& l = *r.Lines();
   EXPECT_EQ(h.AsString("PREFIXID"), "PR");
@@ -210,8 +209,7 @@ TEST(ProdinRules, SaveRefusalsInOrderThenStockEffects) {
   Arrange(s);
   Ui ui;
   TProdinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& h = *r.Header();
   TdbOClientDataset& l = *r.Lines();
   const QDate today = QDate::currentDate();
@@ -282,8 +280,7 @@ TEST(ProdinRules, PartlyDrawnProduct) {
   ASSERT_DOUBLE_EQ(s.scalar("select USEQTY from prodh where KEYNO='" + key + "'").toDouble(), 4);
 
   TProdinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeEdit, key);
+  OpenWithAllRights(r, TDocRules::ModeEdit, key);
   TdbOClientDataset& h = *r.Header();
   EXPECT_TRUE(r.ProductUsed());
   EXPECT_FALSE(r.ProductEditable());
@@ -392,8 +389,7 @@ TEST(IssueProdRules, OpenIssueLinesAndSharedNumbers) {
   s.exec("update issueh set STATUS='X' where KEYNO=(select KEYNO from issuel where SOURCENO='" + cancelled[0] + "')");
 
   TIssueProdRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& l = *r.Lines();
   EXPECT_EQ(r.Header()->AsString("PREFIXID"), "IP");
   QStringList offered;

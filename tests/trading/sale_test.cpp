@@ -32,6 +32,7 @@ using tradingtest::AddCustomer;
 using tradingtest::AddItem;
 using tradingtest::AddVendor;
 using tradingtest::OpenNewDocument;
+using tradingtest::OpenWithAllRights;
 using tradingtest::Receive;
 
 // Items, a customer and two vendors; no stock yet.
@@ -140,8 +141,7 @@ TEST(SaleRules, NewLinesOfOneItemAreCheckedTogether) {
   Ui ui;
   Receive(s, "R1", "I1", "V1", 10, 2, 5);
   TSaleRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& l = *r.Lines();
 
   AddLine(r, "I1", 6);
@@ -189,8 +189,7 @@ TEST(SaleRules, AmountsAndRefusals) {
   Ui ui;
   Receive(s, "R1", "I1", "V1", 100, 2, 5);
   TSaleRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& h = *r.Header();
   TdbOClientDataset& l = *r.Lines();
   const struct {
@@ -257,8 +256,7 @@ TEST(SaleRules, SaveRefusedWhenStockWentMeanwhile) {
   Ui ui;
   Receive(s, "R1", "I1", "V1", 10, 2, 5);
   TSaleRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   AddLine(r, "I1", 4);
   AddLine(r, "I1", 4);
   s.exec("insert into SaleH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS) values ('X1', 'SO', 'X1', current_date, 'O')");
@@ -300,16 +298,14 @@ TEST(SaleRules, SavedLinesKeepQuantityAndTotals) {
   QString key;
   {
     TSaleRules r(KvContext::Framework());
-    r.SetRights("YYYYYYYYYYYY");
-    r.Open(TDocRules::ModeNew, QString());
+    OpenWithAllRights(r);
     AddLine(r, "I1", 3, 2);
     r.Save();
     key = r.KeyNo();
     r.Close();
   }
   TSaleRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeEdit, key);
+  OpenWithAllRights(r, TDocRules::ModeEdit, key);
   TdbOClientDataset& l = *r.Lines();
   EXPECT_DOUBLE_EQ(r.LineSum(), 6);
   r.EditLine();

@@ -36,6 +36,7 @@ using tradingtest::Ui;
 using tradingtest::AddItem;
 using tradingtest::AddVendor;
 using tradingtest::OpenNewDocument;
+using tradingtest::OpenWithAllRights;
 using tradingtest::Sell;
 
 void Arrange(KvTestSession& s) {
@@ -57,8 +58,7 @@ void AddLine(TStockinRules& r, const QString& item, double qty, double price) {
 // A saved receipt of 5 I1 at 2; returns its key.
 QString SavedReceipt() {
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   AddLine(r, "I1", 5, 2);
   r.Save();
   const QString key = r.KeyNo();
@@ -75,8 +75,7 @@ TEST(StockinRules, LineNumbering) {
   Arrange(s);
   Ui ui;
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   AddLine(r, "I1", 1, 1);
   AddLine(r, "I1", 1, 1);
   AddLine(r, "I1", 1, 1);
@@ -116,8 +115,7 @@ TEST(StockinRules, AmountsAndRunningSum) {
   Arrange(s);
   Ui ui;
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& h = *r.Header();
   TdbOClientDataset& l = *r.Lines();
 
@@ -155,8 +153,7 @@ TEST(StockinRules, Refusals) {
   Arrange(s);
   Ui ui;
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& l = *r.Lines();
   struct Case {
     const char* item;
@@ -213,8 +210,7 @@ TEST(StockinRules, SaveIsOneTransactionAndOpensLots) {
   Arrange(s);
   Ui ui;
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   TdbOClientDataset& l = *r.Lines();
   AddLine(r, "I1", 5, 2);
   r.NewLine();
@@ -265,8 +261,7 @@ TEST(StockinRules, UsedLotsAndViewMode) {
   ASSERT_DOUBLE_EQ(s.scalar("select USEQTY from stockinl where KEYNO='" + key + "'").toDouble(), 2);
 
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeEdit, key);
+  OpenWithAllRights(r, TDocRules::ModeEdit, key);
   EXPECT_EQ(r.LastLineNo(), 1);
   EXPECT_DOUBLE_EQ(r.LineSum(), 10);
   r.EditLine();
@@ -481,8 +476,7 @@ TEST(DocRules, OnHandCheckAndRunningTotals) {
   Arrange(s);
   Ui ui;
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeNew, QString());
+  OpenWithAllRights(r);
   AddLine(r, "I1", 1234.5, 1);
   r.Save();
   r.Close();
@@ -627,8 +621,7 @@ TEST(StockinRules, EditModeSave) {
   QString key, vtxno;
   {
     TStockinRules r(KvContext::Framework());
-    r.SetRights("YYYYYYYYYYYY");
-    r.Open(TDocRules::ModeNew, QString());
+    OpenWithAllRights(r);
     AddLine(r, "I1", 5, 2);
     AddLine(r, "I2", 4, 1);
     r.Save();
@@ -637,8 +630,7 @@ TEST(StockinRules, EditModeSave) {
     r.Close();
   }
   TStockinRules r(KvContext::Framework());
-  r.SetRights("YYYYYYYYYYYY");
-  r.Open(TDocRules::ModeEdit, key);
+  OpenWithAllRights(r, TDocRules::ModeEdit, key);
   TdbOClientDataset& l = *r.Lines();
   l.Last();  // I2
   ASSERT_TRUE(r.DeleteLine());

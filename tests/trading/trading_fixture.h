@@ -12,6 +12,7 @@
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "kvsession.h"
+#include "trading/docform_rules.h"
 
 namespace tradingtest {
 
@@ -78,6 +79,12 @@ inline void Sell(KvTestSession& s, const QString& key, const QString& item, doub
          "', current_date, 'O')");
   s.exec("insert into Salel (KEYNO, ISEQ, ITEMNO, ITEMCNAME, QTY, STATUS) values ('" + key + "', 1, '" + item +
          "', 'x', " + QString::number(qty) + ", 'O')");
+}
+
+// Opens the document rules with every right, a new document unless told.
+inline void OpenWithAllRights(TDocRules& r, int mode = TDocRules::ModeNew, const QString& key = QString()) {
+  r.SetRights("YYYYYYYYYYYY");
+  r.Open(mode, key);
 }
 
 // Window W for a new document under the program rights `rights`, shown and
