@@ -25,8 +25,7 @@
 
 namespace {
 
-using tradingtest::ErrorOf;
-using tradingtest::Ui;
+using namespace tradingtest;
 
 // A new value of the open list, confirmed.
 void AddValue(TKvTypeRules& r, const QString& code, const QString& name = QStringLiteral("名")) {

@@ -29,8 +29,7 @@
 
 namespace {
 
-using tradingtest::ErrorOf;
-using tradingtest::Ui;
+using namespace tradingtest;
 
 TDtlHandOver PartnerHandOver(const QString& pgm, const QString& key, Tdostatus status, const QVariant& value = {}) {
   TDtlHandOver h;

@@ -28,12 +28,7 @@
 
 namespace {
 
-using tradingtest::ErrorOf;
-using tradingtest::Ui;
-using tradingtest::AddItem;
-using tradingtest::OpenNewDocument;
-using tradingtest::OpenWithAllRights;
-using tradingtest::Sell;
+using namespace tradingtest;
 
 // Product P; materials M1 (10 in stock) and M2 (6 in stock, a quote in its name).
 void Arrange(KvTestSession& s) {

@@ -26,14 +26,7 @@
 
 namespace {
 
-using tradingtest::ErrorOf;
-using tradingtest::Ui;
-using tradingtest::AddCustomer;
-using tradingtest::AddItem;
-using tradingtest::AddVendor;
-using tradingtest::OpenNewDocument;
-using tradingtest::OpenWithAllRights;
-using tradingtest::Receive;
+using namespace tradingtest;
 
 // Items, a customer and two vendors; no stock yet.
 void Arrange(KvTestSession& s) {

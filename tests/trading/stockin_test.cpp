@@ -31,13 +31,7 @@
 
 namespace {
 
-using tradingtest::ErrorOf;
-using tradingtest::Ui;
-using tradingtest::AddItem;
-using tradingtest::AddVendor;
-using tradingtest::OpenNewDocument;
-using tradingtest::OpenWithAllRights;
-using tradingtest::Sell;
+using namespace tradingtest;
 
 void Arrange(KvTestSession& s) {
   AddItem(s, "I1", "螺丝'钉", "W1");

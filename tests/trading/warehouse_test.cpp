@@ -25,9 +25,7 @@
 
 namespace {
 
-using tradingtest::AddCustomer;
-using tradingtest::AddItem;
-using tradingtest::AddVendor;
+using namespace tradingtest;
 
 void Receive(KvTestSession& s, const QString& key, const QString& date, const QString& item, double qty,
              double price, const QString& vendor = QStringLiteral("V1")) {
