@@ -5,7 +5,6 @@
 class QLineEdit;
 class QPushButton;
 class TKvLookupCombo;
-class TQVDBDateEdit;
 class Tfrm_deduction;
 
 // "生产领料": material issue, opened by the ISSUE list. No product and no

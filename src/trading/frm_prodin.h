@@ -9,7 +9,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TKvLookupCombo;
-class TQVDBDateEdit;
 class Tfrm_deduction;
 
 // "生产直入库": production, opened by the PRODIN list. The header names the

@@ -7,8 +7,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TKvLookupCombo;
-class TQVDBCurrencyEdit;
-class TQVDBDateEdit;
 class Tfrm_deduction;
 
 // "销售出货": the sale window, opened by the SALE list.

@@ -7,8 +7,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TKvLookupCombo;
-class TQVDBCurrencyEdit;
-class TQVDBDateEdit;
 
 // "采购进货": the stock receipt window, opened by the STOCKIN list.
 class Tfrm_stockin : public TKvDocForm {
