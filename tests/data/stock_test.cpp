@@ -402,6 +402,53 @@ QList<Outcome> atOnce(KvTestServer& t, int clients, const std::function<QStringL
 
 // Twenty clients each sell one unit of an item with ten on hand, all at
 // once: ten succeed, ten get the stock message, and nothing goes negative.
+// An item cancelled by another user after a window listed it: no new line
+// or product may name it, in one table or another, and nothing of the
+// refused document is kept; lines saved before the cancel stay editable.
+TEST(Stock, CancelledItemsTakeNoNewLines) {
+  KvTestServer t;
+  receiveTenInTwoLots(t);
+  mustExec(t, {"insert into KVITEM (ITEMNO, CNAME, STATUS) values ('A', '甲', 'O')",
+               "insert into KVITEM (ITEMNO, CNAME, STATUS) values ('X', '乙''s', 'X')"});
+  mustExec(t, {header("SALEH", "S0", "SO", "2026-03-01"), saleLine("S0", 1, "A", 1, "O0")});
+  mustExec(t, {"update KVITEM set STATUS = 'X' where ITEMNO = 'A'"});
+
+  const char* refused = "错误:物品编号[ A ]已经作废,不能再使用 !";
+  const struct {
+    const char* head;
+    QString line;
+  } cases[] = {
+      {"SALEH", saleLine("D1", 1, "A", 1, "O1")},
+      {"STOCKINH", receiptLine("D1", 1, "A", "V1", 1, 1, "L9")},
+      {"ISSUEH", "insert into ISSUEL (KEYNO, ISEQ, ITEMNO, QTY, STATUS) values ('D1', 1, 'A', 1, 'O')"},
+      {"PRODH", "insert into PRODL (KEYNO, ISEQ, ITEMNO, QTY, STATUS) values ('D1', 1, 'A', 1, 'O')"},
+      {"ISSUEPRODH", "insert into ISSUEPRODL (KEYNO, ISEQ, ITEMNO, QTY, STATUS) values ('D1', 1, 'A', 1, 'O')"},
+      {"PRODH", "update PRODH set ITEMNO = 'A' where KEYNO = 'D1'"},
+      {"SALEH", "update SALEL set ITEMNO = 'A' where KEYNO = 'D1'"},
+  };
+  for (const auto& c : cases) {
+    const QString table = QString::fromLatin1(c.head);
+    // Production headers are lots of their own item (B, not cancelled).
+    QStringList batch{table.endsWith("PRODH")
+                          ? "insert into " + table + " (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS, ITEMNO, QTY) "
+                                                     "values ('D1', 'PR', 'D1', '2026-03-02', 'O', 'B', 1)"
+                          : header(table, "D1", "XX", "2026-03-02")};
+    if (c.line.startsWith("update SALEL")) batch << saleLine("D1", 1, "B", 0, "O2");
+    batch << c.line;
+    const QJsonObject a = exec(t, batch);
+    EXPECT_NE(a["status"].toInt(), 200) << c.line.toStdString();
+    EXPECT_TRUE(a["message"].toString().contains(QString::fromUtf8(refused))) << a["message"].toString().toStdString();
+    EXPECT_TRUE(rows(t, "select KEYNO from " + table + " where KEYNO = 'D1'").isEmpty()) << c.line.toStdString();
+  }
+  // A product that was cancelled before is refused the same way.
+  const QJsonObject p = exec(t, {"insert into PRODH (KEYNO, PREFIXID, VTXNO, BOOKDATE, STATUS, ITEMNO, QTY) "
+                                 "values ('D2', 'PR', 'D2', '2026-03-02', 'O', 'X', 1)"});
+  EXPECT_TRUE(p["message"].toString().contains(QString::fromUtf8("错误:物品编号[ X ]已经作废,不能再使用 !")));
+  // The sale saved before the cancel keeps its item and takes a new remark.
+  mustExec(t, {"update SALEL set REMARK = 'later' where KEYNO = 'S0'"});
+  EXPECT_DOUBLE_EQ(onHand(t, "A"), 9);
+}
+
 TEST(Stock, ConcurrentSalesNeverTakeMoreThanOnHand) {
   KvTestServer t;
   receiveTenInTwoLots(t);
