@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
+
+#include <algorithm>
 
 #include "CommonPgm/zpassword.h"
 #include "data/kvsql.h"
@@ -287,6 +291,10 @@ bool IsConflict(const QString& message) {
   const QString m = message.toLower();
   return m.contains(QLatin1String("update conflicts with concurrent update")) ||
          m.contains(QLatin1String("lock conflict")) || m.contains(QLatin1String("deadlock"));
+}
+
+void PauseAfterConflict(int attempt) {
+  QThread::msleep(std::min(10 * attempt, 50) + QRandomGenerator::global()->bounded(10));
 }
 
 bool UsesExecuteStatement(const QString& sql) {

@@ -64,6 +64,10 @@ bool InitDatabase(const KvDbConfig& cfg, const InitOptions& opt, QString* error)
 // True when a database error means a concurrent update got in the way and the
 // whole transaction may simply be tried again.
 bool IsConflict(const QString& message);
+// Waits before try number `attempt` + 1 after a conflict: a little longer
+// each time (at most 50 ms) and a little apart, so the losers of one race
+// do not meet again at once.
+void PauseAfterConflict(int attempt);
 
 // True when the SQL text runs EXECUTE STATEMENT (words in string literals,
 // quoted names and comments do not count). Through it a statement can attach

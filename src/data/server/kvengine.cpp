@@ -4,9 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSqlDriver>
-#include <QThread>
 
 #include <algorithm>
 #include <charconv>
@@ -401,8 +399,7 @@ static KvAnswer withRetry(const std::atomic<bool>& cancelled, int lockTimeoutSec
     const bool timedOut = lockTimeoutSec > 0 && t.elapsed() >= lockTimeoutSec * 1000 - 50;
     const bool inTime = i < kMinAttempts || (lockTimeoutSec > 0 && total.elapsed() < lockTimeoutSec * 1000);
     if (!retryable(a) || timedOut || cancelled.load() || !inTime || i == kMaxAttempts) break;
-    // A little apart, so the losers of one race do not meet again at once.
-    QThread::msleep(std::min(10 * i, 50) + QRandomGenerator::global()->bounded(10));
+    kvdb::PauseAfterConflict(i);
   }
   return a;
 }

@@ -1,16 +1,13 @@
 #include "data/server/kvlogin.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QUuid>
-
-#include <algorithm>
 
 #include "CommonPgm/zpassword.h"
 #include "data/kvsql.h"
+#include "data/server/kvdatabase.h"
 #include "data/server/kvengine.h"
 
 namespace {
@@ -54,7 +51,7 @@ class Attachment {
       if (q.exec()) return true;
       const QString text = q.lastError().databaseText();
       if (attempt < 50 && kvdb::IsConflict(text)) {
-        QThread::msleep(std::min(5 * (attempt + 1), 50) + QRandomGenerator::global()->bounded(10));
+        kvdb::PauseAfterConflict(attempt + 1);
         continue;
       }
       *error = text.isEmpty() ? q.lastError().text() : text;
