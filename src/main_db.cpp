@@ -2,11 +2,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/server/kvdatabase.h"
 #include "data/server/kvlogin.h"
 #include "data/kvsecret.h"
+#include "CommonPgm/zsub_ini.h"
 #include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
 
@@ -37,6 +41,69 @@ int Unlock(const KvDbConfig& cfg, const QString& user) {
   return 0;
 }
 
+// The port the login expects (SETUP.DBOPORT) becomes `port`.
+bool StorePort(const KvDbConfig& cfg, quint16 port, QString* error) {
+  const QString conn = QStringLiteral("kelvora-db-port");
+  bool ok = false;
+  {
+    QSqlDatabase db;
+    if (!kvdb::Open(cfg, conn, &db, error)) return false;
+    {
+      QSqlQuery q(db);
+      q.prepare(QStringLiteral("update SETUP set DBOPORT = ?"));
+      q.addBindValue(QString::number(port));
+      ok = q.exec();
+      if (!ok)
+        *error = q.lastError().text();
+      else if (q.numRowsAffected() == 0) {
+        ok = false;
+        *error = QStringLiteral("the database has no SETUP row");
+      }
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(conn);
+  return ok;
+}
+
+// The program folder's own database: its clients find the port in
+// kvclientinfo.ini.
+bool IsProgramDatabase(const KvDbConfig& cfg) {
+  return !cfg.isRemote() &&
+         QFileInfo(cfg.database).absoluteFilePath() == QFileInfo(kvpaths::DatabaseFile()).absoluteFilePath();
+}
+
+QString ClientPort() {
+  return zsub::ReadIniValue(kvpaths::ClientInfoFile(), QStringLiteral("SYS"), QStringLiteral("SRVPORT")).trimmed();
+}
+
+bool WriteClientPort(quint16 port, QString* error) {
+  if (zsub::WriteIniValue(kvpaths::ClientInfoFile(), QStringLiteral("SYS"), QStringLiteral("SRVPORT"),
+                          QString::number(port)))
+    return true;
+  *error = QStringLiteral("cannot write %1").arg(kvpaths::ClientInfoFile());
+  return false;
+}
+
+// Exit codes of --set-port: 0 done, 8 database failure, 4 kvclientinfo.ini not written.
+int SetPort(const KvDbConfig& cfg, quint16 port) {
+  QString err;
+  if (!cfg.isRemote() && !QFileInfo::exists(cfg.database)) {
+    std::fprintf(stderr, "kelvora-db: no database at %s\n", qPrintable(cfg.database));
+    return 8;
+  }
+  if (!StorePort(cfg, port, &err)) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
+    return 8;
+  }
+  if (IsProgramDatabase(cfg) && !WriteClientPort(port, &err)) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
+    return 4;
+  }
+  std::printf("The database %s now expects port %u.\n", qPrintable(cfg.database), unsigned(port));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +125,12 @@ int main(int argc, char** argv) {
       "      On a Firebird server (host:path) with KELVORA_APP_DB_PASSWORD set, that user is\n"
       "      created, or given that password, as the owner; the owner must then be the\n"
       "      server's administrator. The database file is made readable by its owner only.\n"
+      "\n"
+      "Port: the login refuses a client whose port differs from the one the database expects.\n"
+      "--port N (1..65535) gives a new database that port; without it the port is SRVPORT of\n"
+      "kvclientinfo.ini, else 5001. For the program folder's own database the port is also\n"
+      "written there as SRVPORT, where the program and its embedded server read it.\n"
+      "--set-port N moves an existing database (and kvclientinfo.ini, as above) to port N.\n"
       "\n"
       "--unlock USER frees a locked user of an existing database instead: its failed-login\n"
       "counter goes back to 0 and its password becomes KELVORA_NEW_PASSWORD (the password is\n"
@@ -81,13 +154,30 @@ int main(int argc, char** argv) {
   QCommandLineOption unlockOpt(QStringLiteral("unlock"),
                                QStringLiteral("Free a locked user and set its password from KELVORA_NEW_PASSWORD"),
                                QStringLiteral("user"));
-  p.addOptions({dbOpt, scriptsOpt, secretOpt, pwOpt, overwriteOpt, ifMissingOpt, unlockOpt});
+  QCommandLineOption portOpt(QStringLiteral("port"),
+                             QStringLiteral("Port of the new installation (default: SRVPORT of kvclientinfo.ini, else 5001)"),
+                             QStringLiteral("port"));
+  QCommandLineOption setPortOpt(QStringLiteral("set-port"),
+                                QStringLiteral("Move an existing installation to another port"), QStringLiteral("port"));
+  p.addOptions({dbOpt, scriptsOpt, secretOpt, pwOpt, overwriteOpt, ifMissingOpt, unlockOpt, portOpt, setPortOpt});
   p.process(app);
+  auto portOf = [&](const QCommandLineOption& o) -> quint16 {
+    const quint16 port = kvpaths::ParsePort(p.value(o));
+    if (port == 0) {
+      std::fprintf(stderr, "kelvora-db: invalid port %s (1 to 65535)\n", qPrintable(p.value(o)));
+      std::exit(9);
+    }
+    return port;
+  };
 
   const QString database = p.isSet(dbOpt) ? p.value(dbOpt) : kvpaths::DatabaseFile();
   KvDbConfig cfg = KvDbConfig::FromEnvironment(database);
   if (!cfg.isRemote()) cfg.database = QFileInfo(database).absoluteFilePath();
   if (p.isSet(unlockOpt)) return Unlock(cfg, p.value(unlockOpt).trimmed().toUpper());
+  if (p.isSet(setPortOpt)) return SetPort(cfg, portOf(setPortOpt));
+  const quint16 port = p.isSet(portOpt)                                    ? portOf(portOpt)
+                       : IsProgramDatabase(cfg) && kvpaths::ParsePort(ClientPort()) ? kvpaths::ParsePort(ClientPort())
+                                                                              : quint16(5001);
   if (!cfg.isRemote() && QFileInfo::exists(cfg.database) && p.isSet(ifMissingOpt)) return 0;
 
   kvdb::InitOptions opt;
@@ -104,6 +194,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!kvdb::InitDatabase(cfg, opt, &err)) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
+    return 3;
+  }
+  if (!StorePort(cfg, port, &err)) {
     std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
     return 3;
   }
@@ -129,6 +223,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvora-db: cannot write the secret: %s\n", qPrintable(err));
     return 4;
   }
-  std::printf("Created %s\nServer secret: %s\n", qPrintable(cfg.database), qPrintable(secretPath));
+  if (IsProgramDatabase(cfg) && !WriteClientPort(port, &err)) {
+    std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
+    return 4;
+  }
+  std::printf("Created %s\nServer secret: %s\nPort: %u\n", qPrintable(cfg.database), qPrintable(secretPath),
+              unsigned(port));
   return 0;
 }

@@ -45,13 +45,12 @@ int main(int argc, char** argv) {
   KvServerOptions opt;
   const QString database = p.isSet(dbOpt) ? p.value(dbOpt) : kvpaths::DatabaseFile();
   opt.db = KvDbConfig::FromEnvironment(database);
-  bool ok = false;
-  const uint port = p.value(portOpt).toUInt(&ok);
-  if (!ok || port == 0 || port > 65535) {
+  const quint16 port = kvpaths::ParsePort(p.value(portOpt));
+  if (port == 0) {
     std::fprintf(stderr, "kelvora-server: invalid port %s\n", qPrintable(p.value(portOpt)));
     return 2;
   }
-  opt.port = quint16(port);
+  opt.port = port;
   if (!opt.bind.setAddress(p.value(bindOpt))) {
     std::fprintf(stderr, "kelvora-server: invalid bind address %s\n", qPrintable(p.value(bindOpt)));
     return 2;

@@ -1,6 +1,7 @@
 #include "admin/frm_perdend.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -58,7 +59,7 @@ Tfrm_perdend::Tfrm_perdend(QWidget* parent)
 
   for (QPushButton* b : {btn_month, btn_year}) b->setAutoDefault(false);
   connect(btn_month, &QPushButton::clicked, this,
-          [this] { process([this] { return rules_.MonthEnd(edt_month->text()); }); });
+          [this] { process([this] { return rules_.MonthEnd(edt_month->text(), QDate::currentDate()); }); });
   connect(btn_year, &QPushButton::clicked, this,
           [this] { process([this] { return rules_.YearEnd(edt_year->text(), chk_monthend->isChecked()); }); });
   rules_.OnProcessing = [this] { ani_busy->setVisible(true); };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "forms/zregistry.h"
 
@@ -54,7 +55,14 @@ Tfrm_zaddsecu::Tfrm_zaddsecu(QWidget* parent)
   Panel_function = new QFrame(area);
   Panel_function->setObjectName(QStringLiteral("Panel_function"));
   Panel_function->setFrameShape(QFrame::StyledPanel);
-  auto* fgrid = new QGridLayout(Panel_function);
+  auto* fpanel = new QVBoxLayout(Panel_function);
+  // Each box right beside its caption: the caption columns take the width.
+  auto* fgrid = new QGridLayout;
+  fgrid->setHorizontalSpacing(4);
+  fgrid->setColumnStretch(1, 1);
+  fgrid->setColumnStretch(3, 1);
+  fgrid->setColumnMinimumWidth(2, 0);
+  fpanel->addLayout(fgrid);
   for (int n = 1; n <= 12; ++n) {
     auto* chk = new QCheckBox(Panel_function);
     chk->setObjectName(QStringLiteral("chk_function%1").arg(n));
@@ -75,10 +83,13 @@ Tfrm_zaddsecu::Tfrm_zaddsecu(QWidget* parent)
   edt_laststaff = new QLineEdit(Panel_function);
   edt_laststaff->setObjectName(QStringLiteral("edt_laststaff"));
   edt_laststaff->setReadOnly(true);
-  fgrid->addWidget(lbl_lastupdate_, 6, 0, 1, 2);
-  fgrid->addWidget(edt_lastupdate, 6, 2, 1, 2);
-  fgrid->addWidget(lbl_laststaff_, 7, 0, 1, 2);
-  fgrid->addWidget(edt_laststaff, 7, 2, 1, 2);
+  auto* stamp = new QGridLayout;
+  stamp->addWidget(lbl_lastupdate_, 0, 0);
+  stamp->addWidget(edt_lastupdate, 0, 1);
+  stamp->addWidget(lbl_laststaff_, 1, 0);
+  stamp->addWidget(edt_laststaff, 1, 1);
+  stamp->setColumnStretch(1, 1);
+  fpanel->addLayout(stamp);
   grid->addWidget(Panel_function, 3, 0, 1, 4);
   Panel_function->hide();
 

@@ -167,6 +167,12 @@ Tfrm_zusrdtl::Tfrm_zusrdtl(QWidget* parent) : Tfrm_zdtlmas(parent), rules_(KvCon
   grid->addWidget(spn_successlogincount, row, 1);
   BindSpin(spn_successlogincount, usr, QStringLiteral("SUCCESSLOGINCOUNT"));
   ++row;
+  // Its floor's telephone and fax go beside the user's name on letters.
+  label("lbl_floor");
+  edt_floor = edit("edt_floor");
+  edt_floor->setMaxLength(20);
+  BindEdit(edt_floor, usr, QStringLiteral("FLOOR"));
+  ++row;
   chk_status = new QCheckBox(t.Get("chk_status", lang), this);
   chk_status->setObjectName(QStringLiteral("chk_status"));
   grid->addWidget(chk_status, row++, 1);
@@ -183,6 +189,7 @@ Tfrm_zusrdtl::Tfrm_zusrdtl(QWidget* parent) : Tfrm_zdtlmas(parent), rules_(KvCon
     return box;
   };
   chk_loadall = flag("chk_loadall", "chk_loadall", "LOADALLRECORDOVERRIDE");
+  chk_showwhwarning = flag("chk_showwhwarning", "chk_showwhwarning", "SHOWWHWARNING");
   // Kept in the row but read by nothing: not shown.
   chk_autodisplay = flag("chk_autodisplay", "chk_autodisplay", "AUTODISPLAYOVERRIDE");
   chk_autocalculate = flag("chk_autocalculate", "chk_autocalculate", "AUTOCALCULATEOVERRIDE");

@@ -29,6 +29,9 @@ const KvTextTable& TPerdEndRules::Texts() {
       {"month_error", "Input Month Error", "Input Month Error"},
       {"year_error", "Input Year Error", "Input Year Error"},
       {"ask_month", "Process Year %1 Month:%2 ?", "Process Year %1 Month:%2 ?"},
+      {"ask_month_open", "%1年%2月还没有结束: %3日还未到, 月结会把这些日子也一起关闭。确定处理 %1年%2月 吗?",
+       "Month %2/%1 is not over: days %3 are still to come and the month end closes them too. Process Year %1 "
+       "Month:%2 ?"},
       {"ask_year", "Are you sure to do the Year End?", "Are you sure to do the Year End?"},
       {"error", "Error: %1", "Error: %1"},
       {"month_done", "Year: %1/%2 is Processed successfully", "Year: %1/%2 is Processed successfully"},
@@ -67,10 +70,22 @@ void TPerdEndRules::monthEnd(int year, int month) const {
   call("T");  // its result is not looked at
 }
 
-QString TPerdEndRules::MonthEnd(const QString& monthText) const {
+QString TPerdEndRules::DaysToCome(const Month& month, const QDate& today) {
+  const QDate first(month.year, month.month, 1);
+  const int last = first.daysInMonth();
+  const bool within = today.year() == month.year && today.month() == month.month;
+  const int from = today < first ? 1 : within ? today.day() + 1 : last + 1;
+  if (from > last) return {};
+  return from == last ? QString::number(last) : QStringLiteral("%1-%2").arg(from).arg(last);
+}
+
+QString TPerdEndRules::MonthEnd(const QString& monthText, const QDate& today) const {
   const QString lang = SessionLanguage();
   const Month m = ParseMonth(monthText);
-  if (ctx_.Ui().ShowMsg(Texts().Get("ask_month", lang).arg(m.year).arg(m.month), 2, lang) != KvUi::Yes) return {};
+  const QString toCome = DaysToCome(m, today);
+  const QString ask = toCome.isEmpty() ? Texts().Get("ask_month", lang).arg(m.year).arg(m.month)
+                                       : Texts().Get("ask_month_open", lang).arg(m.year).arg(m.month).arg(toCome);
+  if (ctx_.Ui().ShowMsg(ask, 2, lang) != KvUi::Yes) return {};
   if (OnProcessing) OnProcessing();
   monthEnd(m.year, m.month);
   return Texts().Get("month_done", lang).arg(m.year).arg(m.month);

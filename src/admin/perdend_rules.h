@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -28,8 +29,14 @@ class TPerdEndRules {
   // or a month outside 1 to 12 "Input Month Error" (UserError on "edt_month").
   static Month ParseMonth(const QString& text);
 
+  // The days of the month after `today` ("15-31", "31", or "1-31" for a
+  // month still to begin); empty once the month has reached its last day.
+  static QString DaysToCome(const Month& month, const QDate& today);
+
   // Checks, asks, runs the month end; the status line, empty when declined.
-  QString MonthEnd(const QString& monthText) const;
+  // A month not over yet is asked about with the days still to come, which
+  // the month end closes as well.
+  QString MonthEnd(const QString& monthText, const QDate& today) const;
   // Asks, checks, runs the month ends of the year's twelve periods when
   // `doMonthEnd`, then the year end; the status line, empty when declined.
   // A failing month end stops before the year end.

@@ -22,6 +22,8 @@ const KvTextTable& TUsrDtlRules::Texts() {
       {"lbl_lastloginstatus", "Last Login Status", "Last Login Status"},
       {"lbl_faillogincount", "Login Fail Counter", "Login Fail Counter"},
       {"lbl_successlogincount", "Login Success Counter", "Login Success Counter"},
+      {"lbl_floor", "楼层", "Floor"},
+      {"chk_showwhwarning", "登录后提示低于最低库存的物品", "Warn of items below minimum stock after login"},
       {"chk_status", "Inactive", "Inactive"},
       {"grp_preference", " Preference Options ", " Preference Options "},
       {"chk_loadall", "Load all records", "Load all records"},

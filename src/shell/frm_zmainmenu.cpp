@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -288,6 +289,8 @@ void Tfrm_zmainmenu::TrVFunctListDblClick(QTreeWidgetItem* item) {
 void Tfrm_zmainmenu::btn_execClick() {
   const QString p = EditPgmID->text().trimmed();
   RunProgram(p);
+  // The next program typed replaces this one.
+  EditPgmID->selectAll();
 }
 
 void Tfrm_zmainmenu::QuitClick() {
@@ -330,6 +333,13 @@ void Tfrm_zmainmenu::StatusBarDblClick() {
 }
 
 bool Tfrm_zmainmenu::eventFilter(QObject* watched, QEvent* event) {
+  // Coming back to the program box selects its text, so typing replaces it;
+  // a click places the cursor after the focus arrives, hence once more later.
+  if (watched == EditPgmID && event->type() == QEvent::FocusIn) {
+    EditPgmID->selectAll();
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+      QTimer::singleShot(0, EditPgmID, &QLineEdit::selectAll);
+  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     // Only the first receiver of a key in this window.
     QWidget* first = focusWidget() ? focusWidget() : this;

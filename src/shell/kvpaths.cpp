@@ -20,6 +20,12 @@ QString ServerSettingsFile() { return DataFolder() + "/server.ini"; }
 QString ClientInfoFile() { return ProgramFolder() + "/kvclientinfo.ini"; }
 QString WorkFolder(const QString& port) { return ProgramFolder() + "/" + port; }
 
+quint16 ParsePort(const QString& text) {
+  bool ok = false;
+  const uint port = text.trimmed().toUInt(&ok);
+  return ok && port > 0 && port <= 65535 ? quint16(port) : quint16(0);
+}
+
 QString DbScriptsFolder() {
   // Beside the executable first (build tree and installs), then the source tree.
   const QStringList candidates = {

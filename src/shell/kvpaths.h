@@ -15,4 +15,7 @@ QString ClientInfoFile();      // kvclientinfo.ini
 QString WorkFolder(const QString& port);  // per-port work folder, e.g. <program>/5001
 QString DbScriptsFolder();     // the db/ scripts shipped beside the executables
 
+// The TCP port a text names (blanks around it allowed): 1 to 65535, else 0.
+quint16 ParsePort(const QString& text);
+
 }  // namespace kvpaths

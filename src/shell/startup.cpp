@@ -100,12 +100,10 @@ int Prepare(QApplication& app, QWidget** loginOut) {
     }
     if (zdm->ServerPortLabel.isEmpty()) zdm->ServerPortLabel = QStringLiteral("8001 - Vantiro");
     // The whole number before " - ": a five-digit port stays five digits.
-    const QString portText = TLoginRules::PortOf(zdm->ServerPortLabel);
-    bool ok = false;
-    const uint port = portText.toUInt(&ok);
+    const quint16 port = kvpaths::ParsePort(TLoginRules::PortOf(zdm->ServerPortLabel));
     KvServerOptions opt;
     opt.db = KvDbConfig::FromEnvironment(dbFile);
-    opt.port = quint16(ok && port > 0 && port < 65536 ? port : 8001);
+    opt.port = port ? port : quint16(8001);
     opt.bind = QHostAddress(EmbeddedBindAddress());
     opt.ReadSettings(kvpaths::ServerSettingsFile());
     if (opt.bind.isNull()) opt.bind = QHostAddress::LocalHost;

@@ -98,7 +98,11 @@ void TLoginRules::Login(const Input& in) {
   if (!q.HasRows()) raise(QStringLiteral("您的系统数据库出现严重错误,"));
   const QString name = q.AsString(QStringLiteral("Name")).trimmed();
   g.setCompName(name.isEmpty() ? CustomerName() : name);
-  if (q.AsString(QStringLiteral("DboPort")).trimmed() != g.ServerPort()) raise(QStringLiteral("端口错误,"));
+  // Both ports named: the administrator sees which side to change.
+  const QString dbPort = q.AsString(QStringLiteral("DboPort")).trimmed();
+  if (dbPort != g.ServerPort())
+    raise(QStringLiteral("端口错误: 本程序使用端口 %1, 数据库要求端口 %2,")
+              .arg(g.ServerPort(), dbPort.isEmpty() ? QStringLiteral("-") : dbPort));
   if (auto* m1 = Tdm_master1::Instance()) m1->SessionLanguage = q.AsString(QStringLiteral("LanguageID")).trimmed();
   g.setCompAliasName(q.AsString(QStringLiteral("CompAlias")));
   g.setCompPfx(q.AsString(QStringLiteral("Prefix")).trimmed());

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 
 #include "CommonPgm/kvui.h"
 #include "admin/frm_zaddsecu.h"
@@ -166,4 +167,37 @@ TEST(AddSecurityWindow, ChosenProgramShowsItsBoxesAndSelectAllSavesHiddenAsN) {
   // Another user reloads the grant: none yet.
   w.cbo_user->setCurrentIndex(w.cbo_user->findText("ADMIN"));
   for (QCheckBox* c : w.chk_function) EXPECT_FALSE(c->isChecked());
+}
+
+// Looks: each box sits right beside its caption, and the window and its
+// program list fit a 1280x1024 screen and a smaller one. KV_SCREENSHOTS=folder
+// keeps the pictures.
+TEST(AddSecurityWindow, BoxesBesideTheirCaptionsAndTheListFitsTheScreen) {
+  KvTestSession s;
+  ShownUi ui;
+  const QString shots = qEnvironmentVariable("KV_SCREENSHOTS");
+  for (const QSize screen : {QSize(1280, 1024), QSize(1024, 768)}) {
+    SCOPED_TRACE(screen.width());
+    Tfrm_zaddsecu w;
+    w.show();
+    w.cbo_program->setCurrentIndex(w.cbo_program->findText("ZPASS"));
+    w.adjustSize();
+    EXPECT_LE(w.frameGeometry().width(), screen.width());
+    EXPECT_LE(w.frameGeometry().height(), screen.height());
+    for (int n = 0; n < 12; ++n) {
+      if (!w.chk_function[n]->isVisible()) continue;
+      const QRect box = w.chk_function[n]->geometry(), caption = w.lbl_function[n]->geometry();
+      EXPECT_LE(caption.left() - box.right(), 12) << n;
+      EXPECT_LE(std::abs(caption.center().y() - box.center().y()), 4) << n;
+    }
+    w.cbo_program->showPopup();
+    QWidget* popup = w.cbo_program->view()->window();
+    EXPECT_LE(popup->width(), screen.width());
+    EXPECT_LE(popup->height(), screen.height() - 100);
+    if (!shots.isEmpty()) {
+      w.grab().save(QStringLiteral("%1/zaddsecu_%2.png").arg(shots).arg(screen.width()));
+      popup->grab().save(QStringLiteral("%1/zaddsecu_list_%2.png").arg(shots).arg(screen.width()));
+    }
+    w.cbo_program->hidePopup();
+  }
 }

@@ -260,15 +260,54 @@ TEST(MonthEnd, ClosesBothKindsOrReportsTheMissingPeriod) {
          "values ('200804', 2008, 4, '" + open + "', '" + open + "')");
   TPerdEndRules r(KvContext::Framework());
   ui.answer = QMessageBox::No;
-  EXPECT_EQ(r.MonthEnd("200804"), "");
+  EXPECT_EQ(r.MonthEnd("200804", kToday), "");
   EXPECT_EQ(s.scalar("select ACCOUNTMONTHSTATUS from ML_PERIOD").toString(), open);
   ui.answer = QMessageBox::Yes;
-  EXPECT_EQ(r.MonthEnd("200804"), "Year: 2008/4 is Processed successfully");
+  EXPECT_EQ(r.MonthEnd("200804", kToday), "Year: 2008/4 is Processed successfully");
   EXPECT_EQ(ui.asked, QStringList({"Process Year 2008 Month:4 ?", "Process Year 2008 Month:4 ?"}));
   const auto row = s.rows("select TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS from ML_PERIOD");
   EXPECT_EQ(row[0][0].toString(), kClosed);
   EXPECT_EQ(row[0][1].toString(), kClosed);
-  EXPECT_EQ(ErrorOf([&] { r.MonthEnd("200805"); }), "Error: Period 200805 not found");
+  EXPECT_EQ(ErrorOf([&] { r.MonthEnd("200805", kToday); }), "Error: Period 200805 not found");
+}
+
+// A month not over yet: the question names the days still to come, and No
+// leaves every day open.
+TEST(MonthEnd, AMonthNotOverIsAskedAboutWithItsDaysToCome) {
+  const struct {
+    QDate today;
+    const char* days;
+  } cases[] = {
+      {QDate(2026, 12, 14), "15-31"}, {QDate(2026, 12, 30), "31"}, {QDate(2026, 12, 31), ""},
+      {QDate(2026, 11, 20), "1-31"},  {QDate(2027, 1, 1), ""},     {QDate(2026, 12, 1), "2-31"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TPerdEndRules::DaysToCome({2026, 12}, c.today), c.days) << c.today.toString().toStdString();
+  EXPECT_EQ(TPerdEndRules::DaysToCome({2024, 2}, QDate(2024, 2, 14)), "15-29");
+  EXPECT_EQ(TPerdEndRules::DaysToCome({2026, 2}, QDate(2026, 2, 14)), "15-28");
+
+  KvTestSession s;
+  s.m1().SessionLanguage = "E";
+  Ui ui;
+  const QString open = Repeat('O', 32);
+  s.exec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS) "
+         "values ('202612', 2026, 12, '" + open + "', '" + open + "')");
+  TPerdEndRules r(KvContext::Framework());
+  ui.answer = QMessageBox::No;
+  EXPECT_EQ(r.MonthEnd("202612", QDate(2026, 12, 14)), "");
+  ASSERT_EQ(ui.asked.size(), 1);
+  EXPECT_EQ(ui.asked[0],
+            "Month 12/2026 is not over: days 15-31 are still to come and the month end closes them too. "
+            "Process Year 2026 Month:12 ?");
+  const auto untouched = s.rows("select TRADINGMONTHSTATUS, ACCOUNTMONTHSTATUS from ML_PERIOD");
+  EXPECT_EQ(untouched[0][0].toString(), open);
+  EXPECT_EQ(untouched[0][1].toString(), open);
+
+  s.m1().SessionLanguage = "C";
+  ui.answer = QMessageBox::Yes;
+  EXPECT_EQ(r.MonthEnd("202612", QDate(2026, 12, 14)), "Year: 2026/12 is Processed successfully");
+  EXPECT_TRUE(ui.asked[1].contains("15-31日还未到")) << ui.asked[1].toStdString();
+  EXPECT_EQ(s.scalar("select ACCOUNTMONTHSTATUS from ML_PERIOD").toString(), kClosed);
 }
 
 TEST(YearEnd, ClosesTheYearAndStopsAtAFailingMonthEnd) {

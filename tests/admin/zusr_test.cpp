@@ -342,6 +342,32 @@ TEST(UserEntryWindow, EditUnlocksAndKeepsTheBlankPassword) {
   EXPECT_EQ(LoginThrough(s, "ADMIN", "ADMIN"), "OK");
 }
 
+// The low-stock warning after login and the floor are the user's settings of
+// this window: shown, ticked and cleared again.
+TEST(UserEntryWindow, LowStockWarningAndFloorAreEdited) {
+  KvTestSession s;
+  Ui ui;
+  for (const bool warn : {true, false}) {
+    SCOPED_TRACE(warn);
+    Tfrm_zdtl host;
+    host.Prepare(UserHandOver(Tdostatus::doEdit, "ADMIN"));
+    auto* w = qobject_cast<Tfrm_zusrdtl*>(host.EntryWindow());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->chk_showwhwarning->isChecked(), !warn);  // the seed's "N", then the "Y" saved
+    EXPECT_EQ(w->edt_floor->text(), warn ? "" : "3F East");
+    const int result = ExecuteWith(host, [&] {
+      EXPECT_TRUE(w->chk_showwhwarning->isEnabled());
+      w->chk_showwhwarning->setChecked(warn);
+      if (warn) Type(w->edt_floor, "3F East");
+      host.btn_ok->click();
+    });
+    EXPECT_EQ(result, 1) << ui.shown.join("|").toStdString();
+    const QList<QVariantList> row = s.rows("select SHOWWHWARNING, FLOOR from ML_USR where USERID='ADMIN'");
+    EXPECT_EQ(row[0][0].toString(), warn ? "Y" : "N");
+    EXPECT_EQ(row[0][1].toString(), "3F East");
+  }
+}
+
 // Setting a password without the old one is for those who may maintain users.
 TEST(UserEntryWindow, OnlyUserMaintainersSetPasswords) {
   KvTestSession s;

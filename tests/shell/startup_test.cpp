@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ini.h"
 #include "CommonPgm/zsub_ui.h"
 #include "data/zdm_master.h"
 #include "finance/dm_masterac.h"
@@ -199,4 +201,97 @@ TEST(Startup, WorkstationLogsInToTheServerItsSettingsName) {
   EXPECT_EQ(MLglobal().UserCode(), "SUPERVISOR");
   EXPECT_EQ(server.scalar("select SUCCESSLOGINCOUNT from ML_USR where USERID='SUPERVISOR'").toInt(), 1);
   DropPrepared(login);
+}
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  QString out;
+};
+
+// Runs the built kelvora-db in the current program folder (KELVORA_HOME).
+ToolRun RunDbTool(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KELVORA_INITIAL_PASSWORD", "SUPERVISOR");
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral(KV_TEST_BUILD_DIR "/kelvora-db"), args);
+  if (!p.waitForFinished(120000)) return {};
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+// Starts the program as a user does (embedded server on SRVPORT) and logs
+// SUPERVISOR in; the messages shown, empty on success.
+QStringList StartAndLogIn(QString* portEntry) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  Messages msgs;
+  QWidget* login = nullptr;
+  if (startup::Prepare(*app, &login) != startup::Ok || !login) return msgs.shown << "start failed";
+  TLoginRules::Input in;
+  in.serverChoice = login->findChild<QComboBox*>("ComboIP")->currentText();
+  in.portEntry = *portEntry = login->findChild<QComboBox*>("ComboPort")->currentText();
+  in.userId = in.password = "SUPERVISOR";
+  try {
+    TLoginRules rules;
+    rules.Login(in);
+  } catch (const zsub::UserError& e) {
+    msgs.shown << e.text();
+  }
+  DropPrepared(login);
+  return msgs.shown;
+}
+
+quint16 FreePortFrom(quint16 from) {
+  for (quint16 p = from; p < from + 300; ++p) {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, p)) return p;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// An installation made for another port than 5001 logs in on it; an existing
+// one moves to another port; a refused port makes nothing.
+TEST(Installation, MadeForAPortLogsInOnItAndMovesToAnother) {
+  ProgramFolder pf;
+  const QString ini = pf.dir.path() + "/kvclientinfo.ini";
+  for (const QString bad : {"0", "65536", "abc", "-5", ""}) {
+    const ToolRun r = RunDbTool({"--port", bad});
+    EXPECT_EQ(r.exitCode, 9) << bad.toStdString() << ": " << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pf.dir.path() + "/data/8001VANTIRO.DKV"));
+    EXPECT_FALSE(QFileInfo::exists(ini));
+  }
+
+  // Five digits: the set-up column holds them.
+  const quint16 first = FreePortFrom(16741);
+  ASSERT_NE(first, 0);
+  ToolRun r = RunDbTool({"--port", QString::number(first)});
+  ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+  EXPECT_EQ(zsub::ReadIniValue(ini, "SYS", "SRVPORT"), QString::number(first));
+  QString entry;
+  EXPECT_EQ(StartAndLogIn(&entry), QStringList());
+  EXPECT_EQ(entry, QString::number(first) + " - Vantiro");
+  EXPECT_EQ(MLglobal().UserCode(), "SUPERVISOR");
+
+  // Another port: the client and the database move together; other keys stay.
+  ASSERT_TRUE(zsub::WriteIniValue(ini, "SYS", "CUSTNAME", "Acme"));
+  const quint16 second = FreePortFrom(first + 1);
+  r = RunDbTool({"--set-port", QString::number(second)});
+  ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+  EXPECT_EQ(zsub::ReadIniValue(ini, "SYS", "SRVPORT"), QString::number(second));
+  EXPECT_EQ(zsub::ReadIniValue(ini, "SYS", "CUSTNAME"), "Acme");
+  MLglobal().setUserCode(QString());
+  EXPECT_EQ(StartAndLogIn(&entry), QStringList());
+  EXPECT_EQ(entry, QString::number(second) + " - Vantiro");
+  EXPECT_EQ(MLglobal().UserCode(), "SUPERVISOR");
+
+  // The client alone moved: the refusal names both ports.
+  ASSERT_TRUE(zsub::WriteIniValue(ini, "SYS", "SRVPORT", QString::number(first)));
+  const QStringList refused = StartAndLogIn(&entry);
+  ASSERT_EQ(refused.size(), 1);
+  EXPECT_TRUE(refused[0].startsWith(QStringLiteral("端口错误: 本程序使用端口 %1, 数据库要求端口 %2,").arg(first).arg(second)))
+      << refused[0].toStdString();
 }

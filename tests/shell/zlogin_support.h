@@ -37,9 +37,9 @@ class ScopedEnv {
 };
 
 // A program folder as the login finds it before anybody logged in: a fresh
-// database served on a four-digit loopback port (SETUP.DBOPORT holds four
-// characters), KELVORA_HOME pointing at the folder, kvclientinfo.ini naming
-// that port, and the three data modules with their start values.
+// database served on a loopback port, KELVORA_HOME pointing at the folder,
+// kvclientinfo.ini naming that port, and the three data modules with their
+// start values.
 class LoginEnv {
  public:
   explicit LoginEnv(const QString& clientInfoExtra = QString()) {

@@ -186,8 +186,8 @@ TEST(LoginWindow, RefusedLoginsShowTheirMessageAndKeepTheWindow) {
       {"unknown user", "", "", "NOBODY", "ADMIN", "1:错误:用户名不存在," + kContact, 0},
       {"cancelled user", "update ML_USR set STATUS='X' where USERID='ADMIN'", "", "ADMIN", "ADMIN",
        "1:错误:无效的用户名," + kContact, 0},
-      {"database of another port", "update SETUP set DBOPORT='1234'", "", "ADMIN", "ADMIN", "1:端口错误," + kContact,
-       0},
+      {"database of another port", "update SETUP set DBOPORT='1234'", "", "ADMIN", "ADMIN",
+       "1:端口错误: 本程序使用端口 %PORT%, 数据库要求端口 1234," + kContact, 0},
       {"no set-up row", "delete from SETUP", "", "ADMIN", "ADMIN", "1:您的系统数据库出现严重错误," + kContact, 0},
       // An address from default.ini is used although the choice box is
       // hidden; nothing listens there.
@@ -204,7 +204,7 @@ TEST(LoginWindow, RefusedLoginsShowTheirMessageAndKeepTheWindow) {
     w.show();
     QApplication::setActiveWindow(&w);
     Login(w, c.user, c.password);
-    EXPECT_EQ(msgs.shown, QStringList{c.message});
+    EXPECT_EQ(msgs.shown, QStringList{QString(c.message).replace("%PORT%", env.port)});
     EXPECT_EQ(w.logins, 0);
     EXPECT_EQ(MLglobal().UserCode(), "");
     EXPECT_EQ(w.EditPassword->text(), "");

@@ -23,6 +23,7 @@
 #include "shell/frm_zkvabort.h"
 #include "shell/zlauncher.h"
 #include "shell/frm_mainmenu.h"
+#include "reports/frm_rptsel.h"
 
 namespace {
 
@@ -531,4 +532,57 @@ TEST(MainMenu, SetupParametersAndStockWarning) {
     EXPECT_EQ(opened.programs, st.opened) << st.flag;
   }
   if (standIn) registry.Unregister("Tfrm_whwarning");
+}
+
+// RPTSEL typed on its own opens the report centre on its job page, for the
+// supervisor and for ADMIN (who holds only the rights he was given).
+TEST(MainMenu, ProgramBoxOpensTheReportCentreJobPage) {
+  for (const QString user : {"SUPERVISOR", "ADMIN"}) {
+    SCOPED_TRACE(user.toStdString());
+    KvTestSession s(user);
+    Tfrm_mainmenu w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    Boxes boxes;
+    bool onJobPage = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* centre = qobject_cast<Tfrm_rptsel*>(QApplication::activeModalWidget());
+      if (!centre || !centre->isVisible()) return;
+      poll.stop();
+      onJobPage = centre->PageControl->currentWidget() == centre->tabJob &&
+                  !centre->PageControl->isTabVisible(centre->PageControl->indexOf(centre->tabReport));
+      centre->reject();
+    });
+    poll.start();
+    Type(w.EditPgmID, "rptsel");
+    Press(&w, Qt::Key_Return);
+    poll.stop();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+    EXPECT_TRUE(onJobPage);
+    EXPECT_EQ(w.StatusText(0), "Program RPTSEL is completed.");
+    w.hide();
+  }
+}
+
+// The program box after a run, and when the user comes back to it: what is
+// typed replaces the old program ID.
+TEST(MainMenu, ProgramBoxTextIsReplacedByTheNextProgram) {
+  KvTestSession s;
+  Tfrm_mainmenu w;
+  w.show();
+  QApplication::setActiveWindow(&w);
+  Opened opened;
+  Boxes boxes;
+  Type(w.EditPgmID, "zpass");
+  Press(&w, Qt::Key_Return);
+  Type(w.EditPgmID, "kvabort");
+  EXPECT_EQ(w.EditPgmID->text(), "KVABORT");
+  // Gone to the diagram and back.
+  w.btn_exec->setFocus();
+  Type(w.EditPgmID, "zpass");
+  EXPECT_EQ(w.EditPgmID->text(), "ZPASS");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+  w.hide();
 }
