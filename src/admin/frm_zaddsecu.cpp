@@ -39,6 +39,10 @@ Tfrm_zaddsecu::Tfrm_zaddsecu(QWidget* parent)
   view->verticalHeader()->hide();
   view->horizontalHeader()->setStretchLastSection(true);
   view->setMinimumWidth(520);
+  // A list of every program would otherwise take the whole screen height.
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  cbo_program->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  cbo_program->setMaxVisibleItems(15);
   cbo_program->setModel(new QStandardItemModel(0, 3, cbo_program));
   cbo_program->setView(view);
   lbl_description_ = new QLabel(area);

@@ -193,7 +193,7 @@ TEST(AddSecurityWindow, BoxesBesideTheirCaptionsAndTheListFitsTheScreen) {
     w.cbo_program->showPopup();
     QWidget* popup = w.cbo_program->view()->window();
     EXPECT_LE(popup->width(), screen.width());
-    EXPECT_LE(popup->height(), screen.height() - 100);
+    EXPECT_LE(popup->height(), 600);
     if (!shots.isEmpty()) {
       w.grab().save(QStringLiteral("%1/zaddsecu_%2.png").arg(shots).arg(screen.width()));
       popup->grab().save(QStringLiteral("%1/zaddsecu_list_%2.png").arg(shots).arg(screen.width()));
