@@ -226,6 +226,10 @@ ToolRun RunDbTool(const QStringList& args) {
 // SUPERVISOR in; the messages shown, empty on success.
 QStringList StartAndLogIn(QString* portEntry) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  // Each start claims the desktop anew, as after the program was closed.
+  static int starts = 0;
+  qputenv("KELVORA_INSTANCE", "kelvora-test-install-" + QByteArray::number(QCoreApplication::applicationPid()) + "-" +
+                                  QByteArray::number(++starts));
   Messages msgs;
   QWidget* login = nullptr;
   if (startup::Prepare(*app, &login) != startup::Ok || !login) return msgs.shown << "start failed";
@@ -239,6 +243,7 @@ QStringList StartAndLogIn(QString* portEntry) {
   } catch (const zsub::UserError& e) {
     msgs.shown << e.text();
   }
+  if (msgs.shown.isEmpty() && MLglobal().UserCode() != "SUPERVISOR") msgs.shown << "not logged in";
   DropPrepared(login);
   return msgs.shown;
 }
@@ -274,7 +279,6 @@ TEST(Installation, MadeForAPortLogsInOnItAndMovesToAnother) {
   QString entry;
   EXPECT_EQ(StartAndLogIn(&entry), QStringList());
   EXPECT_EQ(entry, QString::number(first) + " - Vantiro");
-  EXPECT_EQ(MLglobal().UserCode(), "SUPERVISOR");
 
   // Another port: the client and the database move together; other keys stay.
   ASSERT_TRUE(zsub::WriteIniValue(ini, "SYS", "CUSTNAME", "Acme"));
@@ -283,10 +287,8 @@ TEST(Installation, MadeForAPortLogsInOnItAndMovesToAnother) {
   ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
   EXPECT_EQ(zsub::ReadIniValue(ini, "SYS", "SRVPORT"), QString::number(second));
   EXPECT_EQ(zsub::ReadIniValue(ini, "SYS", "CUSTNAME"), "Acme");
-  MLglobal().setUserCode(QString());
   EXPECT_EQ(StartAndLogIn(&entry), QStringList());
   EXPECT_EQ(entry, QString::number(second) + " - Vantiro");
-  EXPECT_EQ(MLglobal().UserCode(), "SUPERVISOR");
 
   // The client alone moved: the refusal names both ports.
   ASSERT_TRUE(zsub::WriteIniValue(ini, "SYS", "SRVPORT", QString::number(first)));
