@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <exception>
 #include <memory>
 
 #include "CommonPgm/zsub_error.h"
@@ -20,6 +21,7 @@ namespace {
 const KvTextTable kTexts = {
     {"executing", "Program %1 is executing...", "Program %1 is executing..."},
     {"completed", "Program %1 is completed.", "Program %1 is completed."},
+    {"notrun", "Program %1 was not run.", "Program %1 was not run."},
 };
 
 QString Text(const char* key, const QString& programId) {
@@ -54,17 +56,22 @@ OpenWindowHook& SecondListHook() {
   return hook;
 }
 
-// "... is completed." however the launch ends.
+// "... is completed." when the window has run; a launch refused before any
+// window opened must not read as a success.
 class CompletedText {
  public:
-  CompletedText(const TLaunchContext& c, const QString& p) : c_(c), p_(p) {}
+  CompletedText(const TLaunchContext& c, const QString& p)
+      : c_(c), p_(p), exceptions_(std::uncaught_exceptions()) {}
   ~CompletedText() {
-    if (c_.status) c_.status(Text("completed", p_));
+    if (!c_.status) return;
+    const bool failed = std::uncaught_exceptions() > exceptions_;
+    c_.status(Text(failed ? "notrun" : "completed", p_));
   }
 
  private:
   const TLaunchContext& c_;
   const QString& p_;
+  int exceptions_;
 };
 }  // namespace
 

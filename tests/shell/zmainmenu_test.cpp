@@ -250,7 +250,8 @@ TEST(MainMenu, LaunchErrors) {
     w.EditPgmID->setText(c.typed);
     w.btn_exec->click();
     EXPECT_EQ(boxes.texts, QStringList{c.message}) << c.typed.toStdString();
-    EXPECT_EQ(w.StatusText(0), "Program " + c.typed + " is completed.");
+    // A refused launch is not reported as a success.
+    EXPECT_EQ(w.StatusText(0), "Program " + c.typed + " was not run.");
   }
 }
 
@@ -368,7 +369,7 @@ TEST(MainMenu, EntriesRunTheirPrograms) {
     w.DiagramButtonClick(w.btn_Sale2);  // no SALE2 program
     EXPECT_EQ(opened.programs, (QStringList{"ZPASS", "KVABORT"}));
     EXPECT_EQ(boxes.texts, QStringList{"No Program definition, Call Administrator!"});
-    EXPECT_EQ(w.StatusText(0), "Program SALE2 is completed.");
+    EXPECT_EQ(w.StatusText(0), "Program SALE2 was not run.");
   }
   {
     // Tree: leaves run, a separator asks for the program named by its dashes.
@@ -380,7 +381,7 @@ TEST(MainMenu, EntriesRunTheirPrograms) {
     w.TrVFunctListDblClick(system->child(2));
     EXPECT_EQ(opened.programs, QStringList{"ZPASS"});
     EXPECT_EQ(boxes.texts, QStringList{"No Program definition, Call Administrator!"});
-    EXPECT_EQ(w.StatusText(0), "Program " + QString(73, '-') + " is completed.");
+    EXPECT_EQ(w.StatusText(0), "Program " + QString(73, '-') + " was not run.");
   }
   {
     Boxes boxes;
