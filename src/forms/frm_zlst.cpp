@@ -668,7 +668,7 @@ bool Tfrm_zlst::eventFilter(QObject* watched, QEvent* event) {
       }
       // Up and down move through the list from the search box too, where
       // every action leaves the focus.
-      if (watched != Grid_master && TZlstRules::MovesThroughList(ke->key(), ke->modifiers()) &&
+      if (watched == Edit_search && TZlstRules::MovesThroughList(ke->key(), ke->modifiers()) &&
           Grid_master->model()->rowCount() > 0) {
         QApplication::sendEvent(Grid_master, event);
         return true;

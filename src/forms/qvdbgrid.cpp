@@ -9,7 +9,6 @@
 
 TQVDBGrid::TQVDBGrid(QWidget* parent) : QTableView(parent), model_(new KvDatasetModel(this)) {
   setModel(model_);
-  model_->SyncCurrentRow(this);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   QPalette p = palette();
@@ -66,6 +65,9 @@ TQVDBGrid::TQVDBGrid(QWidget* parent) : QTableView(parent), model_(new KvDataset
   connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_, follow);
   connect(frozen_->verticalScrollBar(), &QAbstractSlider::rangeChanged, frozen_, follow);
   connect(model_, &QAbstractItemModel::modelReset, this, &TQVDBGrid::syncFrozen, Qt::QueuedConnection);
+  // After both views: each clears the shared selection on a reset, and the
+  // dataset's row must be shown after that.
+  model_->SyncCurrentRow(this);
   connect(model_, &QAbstractItemModel::modelReset, this, &TQVDBGrid::fitLater);
   connect(model_, &QAbstractItemModel::rowsInserted, this, &TQVDBGrid::fitLater);
   connect(model_, &QAbstractItemModel::dataChanged, this, &TQVDBGrid::fitLater);
@@ -98,6 +100,7 @@ void TQVDBGrid::syncFrozen() {
 }
 
 void TQVDBGrid::placeFrozen() {
+  if (!frozen_) return;  // still being built
   // Exactly over the title and the rows of this view's frozen columns.
   frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
   const QRect rows = viewport()->geometry();
@@ -114,7 +117,7 @@ void TQVDBGrid::updateGeometries() {
 
 bool TQVDBGrid::eventFilter(QObject* watched, QEvent* event) {
   // The wheel over the frozen columns scrolls this view, which leads.
-  if (watched == frozen_->viewport() && event->type() == QEvent::Wheel) {
+  if (frozen_ && watched == frozen_->viewport() && event->type() == QEvent::Wheel) {
     QCoreApplication::sendEvent(viewport(), event);
     return true;
   }

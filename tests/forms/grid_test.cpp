@@ -242,7 +242,7 @@ void ExpectKeysBesideTheirRows(TQVDBGrid& grid, const std::string& step) {
   EXPECT_EQ(sideRect.bottom(), mainRect.bottom());
   int mismatches = 0;
   for (int y = 0; y < main->height() && mismatches < 3; ++y) {
-    const int sideY = side->mapFrom(main, QPoint(0, y)).y();
+    const int sideY = side->mapFrom(&grid, main->mapTo(&grid, QPoint(0, y))).y();
     const int row = grid.rowAt(y);
     if (frozen->rowAt(sideY) != row) {
       ++mismatches;
