@@ -63,6 +63,12 @@ QString Fixed(double value, int decimals, bool dropZeros) {
 QString FormatAmount(double value) { return Fixed(value, kAmountDecimals, false); }
 QString FormatQuantity(double value) { return Fixed(value, kQuantityDecimals, true); }
 
+KvFieldKind KindOfColumn(const QString& fieldName, KvFieldKind kind) {
+  if (kind != KvFieldKind::Float && kind != KvFieldKind::Money) return kind;
+  const QString name = fieldName.trimmed().toUpper();
+  return name.endsWith(QLatin1String("RATE")) || name.endsWith(QLatin1String("PRICE")) ? KvFieldKind::Quantity : kind;
+}
+
 int DecimalsOfKind(KvFieldKind kind) {
   switch (kind) {
     case KvFieldKind::Float:

@@ -30,6 +30,11 @@ QString FormatAmount(double value);
 // "#,##0.####": up to four decimals, trailing zeros dropped.
 QString FormatQuantity(double value);
 
+// The kind a column of the name is shown as: a float column of rates or
+// prices (RATE, ORATE, UNITPRICE, ...) keeps the decimals it is stored with
+// (Quantity, up to four) instead of an amount's two; others keep `kind`.
+KvFieldKind KindOfColumn(const QString& fieldName, KvFieldKind kind);
+
 // Decimals a value of the kind is rounded and compared to (-1: not a float kind).
 int DecimalsOfKind(KvFieldKind kind);
 

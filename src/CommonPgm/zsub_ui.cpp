@@ -79,11 +79,15 @@ int KvWidgetUi::ShowMsg(const QString& text, int kind, const QString& language) 
   // A box raised while the hourglass shows must be answerable.
   const bool busy = QApplication::overrideCursor() != nullptr;
   if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
-  QMessageBox box(look.icon, look.title, text, look.buttons);
+  // Over the window it answers, which gets the keys back when it closes.
+  QPointer<QWidget> owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                              : QApplication::activeWindow();
+  QMessageBox box(look.icon, look.title, text, look.buttons, owner);
   box.setDefaultButton(look.defaultButton);
   box.setEscapeButton(look.escapeButton);
   const int answer = box.exec();
   if (busy) QApplication::restoreOverrideCursor();
+  if (owner && owner->isVisible() && !owner->isActiveWindow()) owner->activateWindow();
   return answer;
 }
 

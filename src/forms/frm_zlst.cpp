@@ -276,7 +276,6 @@ void Tfrm_zlst::setupList() {
   DecorateCaption();
 
   Grid_master->SetDataset(master());
-  Grid_master->Model()->SyncCurrentRow(Grid_master);
   layoutGrid(Grid_master, p.masterView, p.masterGrid, p.masterOrderBy, p.masterFixed, QStringLiteral("Master"));
   Grid_detail->setVisible(rules_.DetailShown());
   if (rules_.DetailShown()) {
@@ -324,7 +323,7 @@ void Tfrm_zlst::layoutGrid(TQVDBGrid* grid, const QString& view, const QString& 
     if (col >= 0) grid->setColumnWidth(col, width);
   }
   connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this, grid, iniName](int col, int, int width) {
-    if (layingOut_ || !isVisible()) return;
+    if (layingOut_ || grid->FittingColumns() || !isVisible()) return;
     rules_.SaveWidth(iniName, grid->FieldOfColumn(col), width);
   });
   layingOut_ = false;
@@ -407,6 +406,13 @@ void Tfrm_zlst::runAction(TZlstAction a) {
   Panel_search->setEnabled(true);
   busy_ = false;
   if (result() == QDialog::Accepted && a == TZlstAction::Ok) return;
+  FocusSearch();
+}
+
+void Tfrm_zlst::FocusSearch() {
+  // An entry window or a box that closed may leave no window active: the
+  // keys must reach this one again without a click.
+  if (isVisible() && !isActiveWindow()) activateWindow();
   Edit_search->setFocus();
 }
 
@@ -649,12 +655,22 @@ void Tfrm_zlst::exportXlsxClicked() {
 
 bool Tfrm_zlst::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-    QWidget* first = focusWidget() ? focusWidget() : this;
+    // The key's first receiver: the focused control, or the window itself
+    // when nothing has the focus (after a box closed, say).
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!first) first = focusWidget() ? focusWidget() : this;
     if (watched == first && static_cast<QWidget*>(watched)->window() == this) {
       auto* ke = static_cast<QKeyEvent*>(event);
       const TZlstAction a = TZlstRules::ActionForKey(ke->key(), ke->modifiers(), btn_ok->isVisibleTo(this));
       if (a != TZlstAction::None) {
         SetLstStatus(a);
+        return true;
+      }
+      // Up and down move through the list from the search box too, where
+      // every action leaves the focus.
+      if (watched == Edit_search && TZlstRules::MovesThroughList(ke->key(), ke->modifiers()) &&
+          Grid_master->model()->rowCount() > 0) {
+        QApplication::sendEvent(Grid_master, event);
         return true;
       }
     }

@@ -53,6 +53,8 @@ class Tfrm_zlst : public Tfrm_zform {
   void ExportXlsx(const QString& path);
   // Re-reads rights into the buttons (after set-up and every change of rows).
   void RefreshButtons();
+  // Where every action ends: this window active, the focus in the search box.
+  void FocusSearch();
 
   // Tests answer the workbook path instead of the file dialog.
   using PathChooser = std::function<QString(const QString& suggested)>;

@@ -84,7 +84,7 @@ Tfrm_zlstsearch::Tfrm_zlstsearch(QWidget* parent) : QObject(parent) {
   connect(CheckUpperCase, &QCheckBox::clicked, this, [this] { Edit_search->setFocus(); });
   btn_quicksearch = Named(new QPushButton(T("btn_quicksearch"), Panel_search), "btn_quicksearch");
   btn_quicksearch->setToolTip(T("btn_quicksearch.hint"));
-  btn_advancesearch = Named(new QPushButton(Panel_search), "btn_advancesearch");
+  btn_advancesearch = Named(new QPushButton(T("btn_advancesearch"), Panel_search), "btn_advancesearch");
   btn_advancesearch->setToolTip(T("btn_advancesearch.hint"));
   btn_advancesearch->setEnabled(false);
   for (QWidget* w : {static_cast<QWidget*>(lbl_search), static_cast<QWidget*>(Edit_search),

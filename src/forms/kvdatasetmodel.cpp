@@ -30,6 +30,7 @@ void KvDatasetModel::SetDataset(TdbOClientDataset* dataset) {
 }
 
 void KvDatasetModel::reset() {
+  RowsChanging changing(this);
   beginResetModel();
   rows_ = ds_ ? ds_->RecordCount() : 0;
   rebuildColumnMap();
@@ -146,7 +147,7 @@ QVariant KvDatasetModel::data(const QModelIndex& index, int role) const {
   if (!ds_ || !index.isValid() || index.row() >= ds_->RecordCount()) return QVariant();
   const int f = FieldIndexOfColumn(index.column());
   if (f < 0 || f >= ds_->Fields().size()) return QVariant();
-  const KvFieldKind kind = ds_->Fields()[f].kind;
+  const KvFieldKind kind = kvmoney::KindOfColumn(ds_->Fields()[f].name, ds_->Fields()[f].kind);
   switch (role) {
     case Qt::DisplayRole:
       return DisplayText(ds_->Value(index.row(), f), kind);
@@ -234,6 +235,7 @@ void KvDatasetModel::onRowChanged(int row) {
 
 void KvDatasetModel::onRowsInserted(int first, int last) {
   if (first < 0 || last < first) return;
+  RowsChanging changing(this);
   beginInsertRows(QModelIndex(), first, last);
   rows_ += last - first + 1;
   endInsertRows();
@@ -241,6 +243,7 @@ void KvDatasetModel::onRowsInserted(int first, int last) {
 
 void KvDatasetModel::onRowRemoved(int row) {
   if (row < 0 || row >= rows_) return;
+  RowsChanging changing(this);
   beginRemoveRows(QModelIndex(), row, row);
   --rows_;
   endRemoveRows();
@@ -248,6 +251,10 @@ void KvDatasetModel::onRowRemoved(int row) {
 
 void KvDatasetModel::SyncCurrentRow(QAbstractItemView* view) {
   if (!view || view->model() != this || !view->selectionModel()) return;
+  // Once per view: a second set of links would answer each move twice.
+  const char* kSynced = "kvSyncedModel";
+  if (view->property(kSynced).value<quintptr>() == quintptr(this)) return;
+  view->setProperty(kSynced, QVariant::fromValue(quintptr(this)));
   auto busy = std::make_shared<bool>(false);
   auto showRow = [this, view, busy](int row) {
     if (*busy) return;
@@ -265,7 +272,9 @@ void KvDatasetModel::SyncCurrentRow(QAbstractItemView* view) {
   connect(this, &QAbstractItemModel::modelReset, view, [this, showRow] { showRow(ds_ ? ds_->RecNo() : -1); });
   connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
           [this, busy, showRow](const QModelIndex& current) {
-            if (*busy || !ds_ || !current.isValid() || current.row() == ds_->RecNo()) return;
+            // Views move their current row off a removed one on their own;
+            // the dataset names its new row right after.
+            if (*busy || rowsChanging_ || !ds_ || !current.isValid() || current.row() == ds_->RecNo()) return;
             *busy = true;
             try {
               ds_->SetRecNo(current.row());

@@ -79,6 +79,12 @@ class KvDatasetModel : public QAbstractTableModel {
   void onRowChanged(int row);
   void onRowsInserted(int first, int last);
   void onRowRemoved(int row);
+  struct RowsChanging {
+    explicit RowsChanging(KvDatasetModel* m) : m(m), was(m->rowsChanging_) { m->rowsChanging_ = true; }
+    ~RowsChanging() { m->rowsChanging_ = was; }
+    KvDatasetModel* m;
+    bool was;
+  };
 
   QPointer<TdbOClientDataset> ds_;
   QVector<Column> columns_;
@@ -88,5 +94,6 @@ class KvDatasetModel : public QAbstractTableModel {
   QColor allTitles_;
   int rows_ = 0;  // counts as the views know them; the dataset signals after the fact
   bool readOnly_ = false;
+  bool rowsChanging_ = false;  // between the begin and end of a row change
   QVector<QMetaObject::Connection> links_;
 };

@@ -1,5 +1,6 @@
 #include "forms/qvdbgrid.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -8,7 +9,6 @@
 
 TQVDBGrid::TQVDBGrid(QWidget* parent) : QTableView(parent), model_(new KvDatasetModel(this)) {
   setModel(model_);
-  model_->SyncCurrentRow(this);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   QPalette p = palette();
@@ -24,19 +24,26 @@ TQVDBGrid::TQVDBGrid(QWidget* parent) : QTableView(parent), model_(new KvDataset
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TQVDBGrid::onTitleClicked);
 
   // Frozen columns: a second view over the same model and selection laid
-  // over the left of this one, scrolling only up and down.
+  // over the left of this one. It has no scrolling of its own: it mirrors
+  // this view's rows (same height, same first row), so that a key can never
+  // sit beside another row's data.
   frozen_ = new QTableView(this);
   frozen_->setObjectName(QStringLiteral("FrozenColumns"));
   frozen_->setModel(model_);
   frozen_->setSelectionModel(selectionModel());
   frozen_->setFocusPolicy(Qt::NoFocus);
+  frozen_->setFrameShape(QFrame::NoFrame);
+  frozen_->setAutoScroll(false);
   frozen_->verticalHeader()->hide();
   frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozen_->setVerticalScrollMode(verticalScrollMode());
   frozen_->horizontalHeader()->setCursor(Qt::PointingHandCursor);
   frozen_->horizontalHeader()->setHighlightSections(false);
+  frozen_->viewport()->installEventFilter(this);
   viewport()->stackUnder(frozen_);
+  // Row numbers would only repeat the lists' own line-number columns.
+  verticalHeader()->hide();
   connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TQVDBGrid::onTitleClicked);
   connect(frozen_, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
@@ -47,11 +54,23 @@ TQVDBGrid::TQVDBGrid(QWidget* parent) : QTableView(parent), model_(new KvDataset
   });
   connect(verticalHeader(), &QHeaderView::sectionResized, this,
           [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
-  connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-          &QAbstractSlider::setValue);
-  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
-          &QAbstractSlider::setValue);
+  // This view's scroll bar leads; the frozen one snaps back to it whenever
+  // its own range or value moves.
+  auto follow = [this] {
+    if (frozen_->verticalScrollBar()->value() != verticalScrollBar()->value())
+      frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  };
+  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_, follow);
+  connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, frozen_, follow);
+  connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_, follow);
+  connect(frozen_->verticalScrollBar(), &QAbstractSlider::rangeChanged, frozen_, follow);
   connect(model_, &QAbstractItemModel::modelReset, this, &TQVDBGrid::syncFrozen, Qt::QueuedConnection);
+  // After both views: each clears the shared selection on a reset, and the
+  // dataset's row must be shown after that.
+  model_->SyncCurrentRow(this);
+  connect(model_, &QAbstractItemModel::modelReset, this, &TQVDBGrid::fitLater);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &TQVDBGrid::fitLater);
+  connect(model_, &QAbstractItemModel::dataChanged, this, &TQVDBGrid::fitLater);
   syncFrozen();
 }
 
@@ -68,7 +87,10 @@ void TQVDBGrid::syncFrozen() {
   frozen_->setAlternatingRowColors(alternatingRowColors());
   frozen_->setEditTriggers(editTriggers());
   frozen_->setSelectionBehavior(selectionBehavior());
+  frozen_->verticalHeader()->setMinimumSectionSize(verticalHeader()->minimumSectionSize());
   frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  for (int r = 0; r < model_->rowCount(); ++r)
+    if (frozen_->rowHeight(r) != rowHeight(r)) frozen_->setRowHeight(r, rowHeight(r));
   for (int c = 0; c < n; ++c) {
     frozen_->setColumnHidden(c, c >= fixedCols_ || isColumnHidden(c));
     if (c < fixedCols_) frozen_->setColumnWidth(c, columnWidth(c));
@@ -78,9 +100,28 @@ void TQVDBGrid::syncFrozen() {
 }
 
 void TQVDBGrid::placeFrozen() {
+  if (!frozen_) return;  // still being built
+  // Exactly over the title and the rows of this view's frozen columns.
   frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-  frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenWidth(),
-                       viewport()->height() + horizontalHeader()->height());
+  const QRect rows = viewport()->geometry();
+  frozen_->setGeometry(rows.left(), rows.top() - horizontalHeader()->height(), frozenWidth(),
+                       rows.height() + horizontalHeader()->height());
+  frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TQVDBGrid::updateGeometries() {
+  // Scroll bars coming and going change the rows' area without a resize.
+  QTableView::updateGeometries();
+  placeFrozen();
+}
+
+bool TQVDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel over the frozen columns scrolls this view, which leads.
+  if (frozen_ && watched == frozen_->viewport() && event->type() == QEvent::Wheel) {
+    QCoreApplication::sendEvent(viewport(), event);
+    return true;
+  }
+  return QTableView::eventFilter(watched, event);
 }
 
 void TQVDBGrid::resizeEvent(QResizeEvent* event) {
@@ -101,7 +142,43 @@ QModelIndex TQVDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
 }
 
 void TQVDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  if (index.column() >= fixedCols_ || !frozen_->isVisible()) QTableView::scrollTo(index, hint);
+  if (index.column() >= fixedCols_ || !frozen_->isVisible()) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  // A frozen cell is always in view across: only the rows scroll, on a
+  // column this view shows (the frozen one may be hidden here).
+  int column = -1;
+  for (int c = 0; c < model_->columnCount() && column < 0; ++c)
+    if (!isColumnHidden(c)) column = c;
+  if (column < 0 || !index.isValid()) return;
+  const int across = horizontalScrollBar()->value();
+  QTableView::scrollTo(model_->index(index.row(), column), hint);
+  horizontalScrollBar()->setValue(across);
+}
+
+void TQVDBGrid::fitLater() {
+  // Once for a burst of changes, after the views took them in.
+  if (fitPending_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    fitPending_ = false;
+    FitColumnsToContents();
+  }, Qt::QueuedConnection);
+}
+
+void TQVDBGrid::FitColumnsToContents() {
+  // Wide enough for dates with their time and long codes; a remark may
+  // still be cut rather than push every other column away.
+  constexpr int kMaxFitted = 360;
+  if (model_->rowCount() == 0) return;
+  fitting_ = true;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (isColumnHidden(c)) continue;
+    const int need = qMin(kMaxFitted, qMax(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c)));
+    if (columnWidth(c) < need) setColumnWidth(c, need);
+  }
+  fitting_ = false;
 }
 
 void TQVDBGrid::SetDataset(TdbOClientDataset* dataset) { model_->SetDataset(dataset); }

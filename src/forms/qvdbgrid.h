@@ -43,6 +43,12 @@ class TQVDBGrid : public QTableView {
   int AddColumn(const QString& field, const QString& title, int width = -1, bool visible = true);
   QString FieldOfColumn(int column) const { return model_->FieldName(column); }
 
+  // Widens every shown column whose title or values (of the rows read so
+  // far) do not fit; never narrows one. Runs by itself after rows arrive.
+  void FitColumnsToContents();
+  // True while FitColumnsToContents resizes: those widths are not the user's.
+  bool FittingColumns() const { return fitting_; }
+
   // Sorts the rows already fetched on `field` (a title click runs it too).
   void SortByColumn(const QString& field);
   // Whether the last sort was ascending.
@@ -60,17 +66,22 @@ class TQVDBGrid : public QTableView {
   void resizeEvent(QResizeEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  void updateGeometries() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void onTitleClicked(int section);
   void syncFrozen();
   void placeFrozen();
   int frozenWidth() const;
+  void fitLater();
 
   KvDatasetModel* model_;
   QTableView* frozen_ = nullptr;
   QString gridColumnFieldname_;
   int fixedCols_ = 1;
+  bool fitting_ = false;
+  bool fitPending_ = false;
   bool lastAscending_ = true;
   kvforms::MemorySortToggle toggle_;
 };

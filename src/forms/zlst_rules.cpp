@@ -477,6 +477,11 @@ TZlstAction TZlstRules::ActionForKey(int key, Qt::KeyboardModifiers mods, bool o
   }
 }
 
+bool TZlstRules::MovesThroughList(int key, Qt::KeyboardModifiers mods) {
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) return false;
+  return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
 TZlstAction TZlstRules::ActionForButton(TZlstButton b) {
   static const TZlstAction actions[] = {
       TZlstAction::Help, TZlstAction::New,   TZlstAction::Edit, TZlstAction::Del, TZlstAction::ChgStatus,
@@ -678,7 +683,7 @@ TZlstExportTable TZlstRules::ExportTable(const TdbOClientDataset& ds, const TZls
       t.headers << c.title;
     }
   }
-  for (int i : cols) t.kinds << fields[i].kind;
+  for (int i : cols) t.kinds << kvmoney::KindOfColumn(fields[i].name, fields[i].kind);
   for (int r = 0; r < ds.RecordCount(); ++r) {
     QVariantList row;
     for (int i : cols) row << ds.Value(r, i);

@@ -186,6 +186,8 @@ class TZlstRules {
   static QVector<TZlstButtonState> ButtonStates(const TZlstParams& p, const QString& rights,
                                                 const QString& functions, bool listEmpty);
   // The action of a key (Qt key code and modifiers) and of a button.
+  // Keys that move the list's current row wherever the focus is in the window.
+  static bool MovesThroughList(int key, Qt::KeyboardModifiers mods);
   static TZlstAction ActionForKey(int key, Qt::KeyboardModifiers mods, bool okVisible);
   static TZlstAction ActionForButton(TZlstButton b);
   // Whether an action may run: its button enabled (print actions follow the

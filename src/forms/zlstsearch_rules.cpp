@@ -44,6 +44,7 @@ const KvTextTable& TLstSearchRules::Texts() {
       {"CheckUpperCase", "查询值为大写:", ""},
       {"btn_quicksearch", "查询", ""},
       {"btn_quicksearch.hint", "查询 (Quick Search)", ""},
+      {"btn_advancesearch", "高级查询", "Advanced"},
       {"btn_advancesearch.hint", "高级查询 (Advance Search)", ""},
       {"RequestTabControl.hint", "查询条件设置 (Filter by Selection Match with Begin)", ""},
       {"btn_getnextpacket", "<<", ""},

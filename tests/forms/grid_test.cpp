@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "CommonPgm/zsub_error.h"
 #include "forms/qvdbgrid.h"
@@ -210,4 +213,148 @@ TEST(Grid, FrozenColumnsStayLeft) {
   EXPECT_EQ(frozen->width(), grid.columnWidth(0) + grid.columnWidth(1));
   grid.SetFixedCols(0);
   EXPECT_FALSE(frozen->isVisible());
+}
+
+namespace {
+// A list longer than the grid shows: key, name and a wide remark, so that
+// both scroll bars appear.
+void LoadLongList(TdbOClientDataset& ds, int rows, const QString& prefix = "K") {
+  QVector<QVariantList> data;
+  for (int r = 0; r < rows; ++r)
+    data.push_back({QString("%1%2").arg(prefix).arg(r, 3, 10, QChar('0')), QString("name %1").arg(rows - r),
+                    QString(80, QChar('x'))});
+  ds.LoadRows({{"KEYNO", "ftString", 10}, {"NAME", "ftString", 20}, {"REMARK", "ftString", 80}}, data);
+}
+
+// Every pixel row of the grid shows the same model row, at the same place
+// and height, in the frozen key column and in the scrolling columns; the
+// highlighted row is the dataset's current row (the one actions act on).
+void ExpectKeysBesideTheirRows(TQVDBGrid& grid, const std::string& step) {
+  QCoreApplication::processEvents();
+  SCOPED_TRACE(step);
+  QTableView* frozen = grid.FrozenView();
+  ASSERT_TRUE(frozen->isVisible());
+  QWidget* main = grid.viewport();
+  QWidget* side = frozen->viewport();
+  const QRect mainRect(main->mapTo(&grid, QPoint(0, 0)), main->size());
+  const QRect sideRect(side->mapTo(&grid, QPoint(0, 0)), side->size());
+  EXPECT_EQ(sideRect.top(), mainRect.top());
+  EXPECT_EQ(sideRect.bottom(), mainRect.bottom());
+  int mismatches = 0;
+  for (int y = 0; y < main->height() && mismatches < 3; ++y) {
+    const int sideY = side->mapFrom(&grid, main->mapTo(&grid, QPoint(0, y))).y();
+    const int row = grid.rowAt(y);
+    if (frozen->rowAt(sideY) != row) {
+      ++mismatches;
+      ADD_FAILURE() << "y " << y << ": key column shows row " << frozen->rowAt(sideY) << ", data row " << row;
+    } else if (row >= 0 && (grid.rowViewportPosition(row) - y != frozen->rowViewportPosition(row) - sideY ||
+                            grid.rowHeight(row) != frozen->rowHeight(row))) {
+      ++mismatches;
+      ADD_FAILURE() << "row " << row << " placed or sized differently";
+    }
+  }
+  TdbOClientDataset* ds = grid.Dataset();
+  EXPECT_EQ(grid.currentIndex().row(), ds->RecNo());
+  const QModelIndexList selected = grid.selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), ds->RecNo() < 0 ? 0 : 1);
+  if (!selected.isEmpty()) EXPECT_EQ(selected[0].row(), ds->RecNo());
+}
+}  // namespace
+
+TEST(GridFrozen, KeyColumnStaysBesideItsRows) {
+  TdbOClientDataset ds;
+  LoadLongList(ds, 60);
+  TQVDBGrid grid;
+  grid.UseListDesign();
+  grid.SetDataset(&ds);
+  grid.resize(320, 260);
+  grid.show();
+  ExpectKeysBesideTheirRows(grid, "opened");
+
+  // Scrolled from either side, to the end and back.
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  ExpectKeysBesideTheirRows(grid, "main scrolled to the end");
+  QWheelEvent wheel(QPointF(5, 40), grid.FrozenView()->viewport()->mapToGlobal(QPointF(5, 40)), QPoint(),
+                    QPoint(0, -120 * 5), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(grid.FrozenView()->viewport(), &wheel);
+  ExpectKeysBesideTheirRows(grid, "wheel over the key column");
+  grid.FrozenView()->verticalScrollBar()->setValue(grid.FrozenView()->verticalScrollBar()->maximum());
+  ExpectKeysBesideTheirRows(grid, "key column scrolled to the end");
+  ds.Last();
+  ExpectKeysBesideTheirRows(grid, "last row current");
+  grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+  ExpectKeysBesideTheirRows(grid, "scrolled right");
+
+  // Deleting the last, a middle and the first row.
+  ds.Delete();
+  ExpectKeysBesideTheirRows(grid, "last row deleted");
+  ds.SetRecNo(30);
+  ds.Delete();
+  ExpectKeysBesideTheirRows(grid, "middle row deleted");
+  ds.First();
+  const QString second = ds.Value(1, 0).toString();
+  ds.Delete();
+  ExpectKeysBesideTheirRows(grid, "first row deleted");
+  EXPECT_EQ(ds.AsString("KEYNO"), second);
+
+  // Rows arriving at the end (a packet) and one inserted in the middle.
+  for (int i = 0; i < 5; ++i) {
+    ds.Append();
+    ds.SetFieldValue("KEYNO", QString("P%1").arg(i));
+    ds.Post();
+  }
+  ExpectKeysBesideTheirRows(grid, "packet appended");
+  ds.SetRecNo(10);
+  ds.Insert();
+  ds.SetFieldValue("KEYNO", "NEW");
+  ds.Post();
+  ExpectKeysBesideTheirRows(grid, "row inserted");
+
+  // Sorted by a title, the list read again, the grid made smaller.
+  grid.SortByColumn("NAME");
+  ExpectKeysBesideTheirRows(grid, "sorted");
+  ds.Last();
+  LoadLongList(ds, 40, "R");
+  ds.Last();
+  ExpectKeysBesideTheirRows(grid, "read again");
+  grid.resize(260, 180);
+  ExpectKeysBesideTheirRows(grid, "smaller");
+
+  // Keys move the highlighted row and the dataset's row together.
+  grid.setFocus();
+  for (int key : {Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&grid, &press);
+    ExpectKeysBesideTheirRows(grid, "key " + std::to_string(key));
+  }
+}
+
+// Dates with their time and long codes are not cut: a column too narrow for
+// its values or title widens once the rows are in (never narrows), and no
+// row-number column repeats the lists' own line numbers.
+TEST(Grid, ColumnsWidenToWhatTheyShow) {
+  TdbOClientDataset ds;
+  TQVDBGrid grid;
+  grid.UseListDesign();
+  grid.SetDataset(&ds);
+  ds.LoadRows({{"VTXNO", "ftString", 15}, {"BOOKDATE", "ftdatetime"}, {"REMARK", "ftString", 60}}, {});
+  grid.AddColumn("VTXNO", "进货编号", 30);
+  grid.AddColumn("BOOKDATE", "日期", 60);
+  grid.AddColumn("REMARK", "备注", 200);
+  grid.resize(600, 200);
+  grid.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid.columnWidth(0), 30);  // no rows: the designed widths
+
+  ds.LoadRows({{"VTXNO", "ftString", 15}, {"BOOKDATE", "ftdatetime"}, {"REMARK", "ftString", 60}},
+              {{"V000000000123", QDateTime(QDate(2036, 12, 31), QTime(23, 59, 58)), "short"}});
+  QCoreApplication::processEvents();
+  const QFontMetrics fm(grid.font());
+  for (int c : {0, 1}) {
+    const QString text = grid.Model()->data(grid.Model()->index(0, c)).toString();
+    EXPECT_GT(grid.columnWidth(c), fm.horizontalAdvance(text)) << text.toStdString();
+  }
+  EXPECT_EQ(grid.FrozenView()->width(), grid.columnWidth(0));
+  EXPECT_EQ(grid.columnWidth(2), 200);
+  EXPECT_FALSE(grid.verticalHeader()->isVisible());
 }

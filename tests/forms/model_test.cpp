@@ -65,6 +65,20 @@ TEST(DatasetModel, NumbersShowByTheirColumnKind) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(m.data(m.index(r, c)).toString(), expected[r][c]) << r << "," << c;
 }
 
+// Rates and prices show the decimals they are stored with; amounts, also
+// double columns, keep their two.
+TEST(DatasetModel, RatesAndPricesKeepTheirDecimals) {
+  TdbOClientDataset ds;
+  ds.LoadRows({{"CURRENCYID", "ftString", 3}, {"RATE", "ftfloat"}, {"UNITPRICE", "ftfloat"}, {"AMOUNT", "ftfloat"},
+               {"CUSTPRICE", "ftbcd"}, {"SEQNO", "ftfloat"}},
+              {{"USD", 7.1234, 12.3456, 7.1234, 0.125, 3.0}, {"EUR", 8.5, 1234.5, 2.675, 1.0, 1.25}});
+  KvDatasetModel m(&ds);
+  const char* expected[2][5] = {{"7.1234", "12.3456", "7.12", "0.125", "3.00"},
+                                {"8.5", "1,234.5", "2.68", "1", "1.25"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(m.data(m.index(r, c + 1)).toString(), expected[r][c]) << r << "," << c;
+}
+
 TEST(DatasetModel, EditsGoThroughTheDataset) {
   TdbOClientDataset ds;
   Load(ds);

@@ -514,6 +514,54 @@ TEST(ListWindow, PagesWhileTheDetailFollowsTheRow) {
   EXPECT_EQ(f.comp.MasterData->DataSet->ClientConnection, shared);
 }
 
+// The keys keep working without a click: arrows move through the list from
+// the search box where every action leaves the focus, and after an action
+// whose box closed onto another window the list is the active window again,
+// where Esc closes it.
+TEST(ListWindow, KeysReachTheListAfterAnActionWithoutAClick) {
+  KvTestSession s;
+  ListParams(s);
+  Param(s, "LTLIST", "MASTERFILTER", "1=1");
+  ListFixture f(s, "LTLIST");
+  Tfrm_zlst w(&f.comp);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  TdbOClientDataset* m = s.zdm().cds_MasterList;
+  ASSERT_EQ(m->RecordCount(), 3);
+  w.Edit_search->setFocus();
+  PressKey(&w, Qt::Key_Down);
+  EXPECT_EQ(m->RecNo(), 1);
+  PressKey(&w, Qt::Key_PageDown);
+  EXPECT_EQ(m->RecNo(), 2);
+  PressKey(&w, Qt::Key_Up);
+  EXPECT_EQ(m->RecNo(), 1);
+  EXPECT_EQ(w.Grid_master->currentIndex().row(), 1);
+  EXPECT_EQ(w.focusWidget(), w.Edit_search);
+
+  {
+    // The entry program has no window: a box, and meanwhile another window
+    // took the activation.
+    QWidget other;
+    Boxes boxes;
+    zsub::ScopedShowMsgHook hook{[&](const QString& t, int) {
+      boxes.texts << t;
+      other.show();
+      QApplication::setActiveWindow(&other);
+      return int(QMessageBox::Ok);
+    }};
+    PressKey(&w, Qt::Key_F3);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), w.Edit_search);
+  }
+  PressKey(&w, Qt::Key_Down);
+  EXPECT_EQ(m->RecNo(), 2);
+  PressKey(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(w.result(), int(QDialog::Rejected));
+}
+
 // Ctrl+J runs the list's report at once to a report file for the current
 // key: the archive and its job row, and the list stays on its row.
 TEST(ListWindow, PrintToFileRunsTheReportForTheCurrentKey) {
