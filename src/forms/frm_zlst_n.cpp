@@ -18,6 +18,7 @@
 
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
+#include "forms/kvfields.h"
 #include "forms/qvdbgrid.h"
 #include "forms/zlst_rules.h"
 #include "forms/zregistry.h"
@@ -244,13 +245,21 @@ void Tfrm_zlst_n::SetupList() {
   Grid_detail->Model()->SyncCurrentRow(Grid_detail);
   layoutGrid(Grid_master, p.masterView, p.masterGrid, p.masterOrderBy);
   layoutGrid(Grid_detail, p.detailView, p.detailGrid, p.detailOrderBy);
+  // Only JOBCASE_N has totals to show under its detail.
+  Grid_footer->setVisible(rules_.DisplayTable() != nullptr);
   if (rules_.DisplayTable()) {
     Grid_detail->setItemDelegate(new RightAligned(Grid_detail));
     Grid_detail->FrozenView()->setItemDelegate(new RightAligned(Grid_detail->FrozenView()));
   }
   connect(m, &TdbOClientDataset::CurrentChanged, this, [this] { RunAction([this] { loadDetail(); }); });
-  connect(m, &TdbOClientDataset::DataReset, this, [this] { RefreshButtons(); });
-  connect(shown, &TdbOClientDataset::DataReset, this, [this] { syncFooter(); });
+  connect(m, &TdbOClientDataset::DataReset, this, [this] {
+    RefreshButtons();
+    kvforms::WidenColumnsToContents(Grid_master);
+  });
+  connect(shown, &TdbOClientDataset::DataReset, this, [this] {
+    kvforms::WidenColumnsToContents(Grid_detail);
+    syncFooter();
+  });
   showTabs();
   loadDetail();
 }
@@ -322,6 +331,15 @@ void Tfrm_zlst_n::RefreshButtons() {
 void Tfrm_zlst_n::RunButton(TZlstNButton b) {
   if (int(b) >= buttons_.size() || !buttons_[int(b)].enabled) return;
   RunAction([this, b] { doButton(b); });
+  if (b != TZlstNButton::Exit) focusGrid();
+}
+
+void Tfrm_zlst_n::focusGrid() {
+  // Message boxes and the program's window take the activation with them:
+  // the keys go back to the list's rows.
+  if (!isVisible()) return;
+  activateWindow();
+  Grid_master->setFocus(Qt::OtherFocusReason);
 }
 
 void Tfrm_zlst_n::doButton(TZlstNButton b) {
@@ -411,9 +429,10 @@ void Tfrm_zlst_n::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
       return;
     }
   switch (key) {
-    // Esc and Ctrl+Enter of the base do nothing here.
+    // Esc leaves the list as the exit button does; Ctrl+Enter does nothing.
     case Qt::Key_Escape:
       key = 0;
+      RunAction([this] { btn_exitClick(); });
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

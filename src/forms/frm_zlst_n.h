@@ -70,6 +70,7 @@ class Tfrm_zlst_n : public Tfrm_zsimple {
   void showTabs();
   void syncFooter();
   void doButton(TZlstNButton b);
+  void focusGrid();
 
   TZlstNRules rules_;
   QVector<TZlstNButtonState> buttons_;

@@ -1,7 +1,11 @@
 #include "forms/kvfields.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QTableView>
 
 namespace kvforms {
 
@@ -17,7 +21,16 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name, bool focusable) {
   e->setObjectName(name);
   e->setReadOnly(true);
   if (!focusable) e->setFocusPolicy(Qt::NoFocus);
+  ShowReadOnly(e);
   return e;
+}
+
+void ShowReadOnly(QWidget* control) {
+  // The colour the data controls take when they cannot be changed.
+  QPalette p = control->palette();
+  const QColor c = QApplication::palette().color(QPalette::Button);
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(g, QPalette::Base, c);
+  control->setPalette(p);
 }
 
 QPushButton* CaptionButton(QWidget* parent, const char* name, const QString& text) {
@@ -27,6 +40,16 @@ QPushButton* CaptionButton(QWidget* parent, const char* name, const QString& tex
   b->setAutoDefault(false);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
+}
+
+void WidenColumnsToContents(QTableView* grid) {
+  QHeaderView* header = grid->horizontalHeader();
+  for (int c = 0; c < header->count(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const int laidOut = grid->columnWidth(c);
+    grid->resizeColumnToContents(c);
+    if (grid->columnWidth(c) < laidOut) grid->setColumnWidth(c, laidOut);
+  }
 }
 
 }  // namespace kvforms

@@ -3,6 +3,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QWidget;
 
 // The small named controls every window builds the same way. Windows and
@@ -11,12 +12,19 @@ namespace kvforms {
 
 // A line edit; maxLength > 0 caps what can be typed.
 QLineEdit* NamedEdit(QWidget* parent, const char* name, int maxLength = 0);
-// A line edit that only shows; skipped by Tab unless `focusable`.
+// A line edit that only shows, in the read-only colour; skipped by Tab
+// unless `focusable`.
 QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name, bool focusable = false);
 inline QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
   return ReadOnlyEdit(parent, QLatin1String(name));
 }
+// Gives a control that only shows the read-only colour.
+void ShowReadOnly(QWidget* control);
 // A flat caption that reloads its picker when pressed; never takes focus.
 QPushButton* CaptionButton(QWidget* parent, const char* name, const QString& text);
+
+// Columns narrower than their title or a shown value grow to fit it; the
+// laid-out widths stay the least a column gets.
+void WidenColumnsToContents(QTableView* grid);
 
 }  // namespace kvforms

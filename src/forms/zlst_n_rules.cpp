@@ -417,10 +417,21 @@ QString TZlstNRules::NoChildWindowText() const { return Text("no_window").arg(p_
 
 void TZlstNRules::AfterChildWindow(const QString& key) {
   RunMaster();
+  if (Locate(key) || key.trimmed().isEmpty()) return;
+  const QString own = QStringLiteral("keyno=") + kvsql::Quote(key);
   if (!master_->HasRows()) {
-    CurrentFilter = QStringLiteral("keyno=") + kvsql::Quote(key);
-    RunMaster();
+    CurrentFilter = own;
+  } else {
+    // A record saved outside what the list shows joins it, so that the
+    // list keeps its rows and shows the new one too; a window left without
+    // saving leaves the list as it was.
+    const QString table = p_.masterTable.trimmed();
+    if (table.isEmpty() || CurrentFilter.isEmpty() ||
+        !ctx_.Exists(QStringLiteral("select keyno from ") + table + QStringLiteral(" where ") + own))
+      return;
+    CurrentFilter = QStringLiteral("(") + CurrentFilter + QStringLiteral(") or ") + own;
   }
+  RunMaster();
   Locate(key);
 }
 

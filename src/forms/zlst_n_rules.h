@@ -123,7 +123,8 @@ class TZlstNRules {
   // The message when that window is not registered.
   QString NoChildWindowText() const;
   // After the window closed with key K: re-read, show K alone when the list
-  // came back empty, and move to K.
+  // came back empty, add K to the filter when it was saved but is not among
+  // the rows, and move to K.
   void AfterChildWindow(const QString& key);
   // Moves to the row whose keyno equals key, ignoring case; false when none.
   bool Locate(const QString& key);

@@ -1,6 +1,8 @@
 #include "trading/frm_docform.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,8 +17,10 @@
 #include <QVBoxLayout>
 
 #include "CommonPgm/kvfieldkind.h"
+#include "CommonPgm/kvmoney.h"
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ui.h"
 #include "data/client/dbclient.h"
 #include "forms/frm_zdtlmas.h"
 #include "forms/kvfields.h"
@@ -26,6 +30,7 @@
 #include "shell/kvsession.h"
 
 namespace {
+const char* const kSelectWhole = "kvSelectWhole";
 const KvTextTable kTexts = {
     {"btn_ok", "Ctrl+Enter - 全部保存并关闭", ""},
     {"btn_exit", "Esc - 全部取消并退出", ""},
@@ -187,10 +192,14 @@ void TKvDocForm::syncPage() {
   Panel_detail->setEnabled(active);
   if (detail) ShowLineFields();
   RefreshLineButtons();
+  kvforms::WidenColumnsToContents(Grid_lines);
   AfterLineCommand();
 }
 
 bool TKvDocForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+    if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit->property(kSelectWhole).toBool())
+      QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
   // The tabs are shown, not used: only the commands switch pages.
   if (PageControl && watched == PageControl->tabBar()) {
     switch (event->type()) {
@@ -231,8 +240,25 @@ void TKvDocForm::DeleteLineClick() {
 void TKvDocForm::ConfirmLineClick() {
   // Typed values reach the row first.
   ClearActiveControl();
-  Rules().ConfirmLine();
+  focusingField([this] { Rules().ConfirmLine(); });
   syncPage();
+}
+
+void TKvDocForm::focusingField(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const zsub::UserError& e) {
+    if (e.field().isEmpty()) throw;
+    // The rules name a column; the user needs the control showing it.
+    zsub::ShowMsg(e.text(), 1, QStringLiteral("C"));
+    // The page on show first: a line and its header may share a column name.
+    for (QWidget* area : {PageControl->currentWidget(), static_cast<QWidget*>(Panel_header)})
+      for (QWidget* w : area->findChildren<QWidget*>())
+        if (w->property(zsub::kDataFieldProperty).toString().compare(e.field(), Qt::CaseInsensitive) == 0 &&
+            zsub::TryFocus(w))
+          throw zsub::Abort();
+    throw zsub::Abort();
+  }
 }
 
 void TKvDocForm::CancelLineClick() {
@@ -285,7 +311,7 @@ void TKvDocForm::btn_okClick() {
     return;
   }
   Tfrm_zsimple::btn_okClick();
-  Rules().Save();
+  focusingField([this] { Rules().Save(); });
   EntryKeyNo = Rules().KeyNo();
   accept();
 }
@@ -313,10 +339,17 @@ void TKvDocForm::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QSt
   connect(link, &KvFieldLink::Refresh, edit, [edit, link, kind] {
     const QVariant value = link->Value();
     QString text = value.toString();
-    if (IsFloatKind(kind) && !value.isNull()) text = QString::number(value.toDouble(), 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-    // "1." being typed already holds 1: keep the text as typed.
-    if (edit->text() != text &&
-        (!IsNumericKind(kind) || Tfrm_zdtlmas::EditValue(edit->text(), kind) != value)) {
+    // Numbers as the line grid shows them (amounts 12.50, quantities 2.5);
+    // without thousands separators where the user types.
+    if (IsFloatKind(kind) && !value.isNull()) {
+      text = kvmoney::FormatForKind(kind, value);
+      if (!edit->isReadOnly()) text.remove(QLatin1Char(','));
+    }
+    // While the user types: "1." already holds 1, and a cleared box is not
+    // refilled under the cursor; keep the text as typed.
+    const bool typing = IsNumericKind(kind) && edit->hasFocus() &&
+                        (edit->text().isEmpty() || Tfrm_zdtlmas::EditValue(edit->text(), kind) == value);
+    if (edit->text() != text && !typing) {
       const QSignalBlocker block(edit);
       edit->setText(text);
     }
@@ -328,6 +361,11 @@ void TKvDocForm::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QSt
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,15}(\\.\\d{0,6})?")), edit));
   connect(edit, &QLineEdit::textEdited, edit,
           [link, kind](const QString& typed) { link->Write(Tfrm_zdtlmas::EditValue(typed, kind)); });
+  // A number clicked into is taken whole, as Tab takes it: typing replaces "0.00".
+  if (IsNumericKind(kind) && !edit->isReadOnly()) {
+    edit->setProperty(kSelectWhole, true);
+    edit->installEventFilter(this);
+  }
   link->Bind(dataset, field);
 }
 
@@ -359,7 +397,10 @@ void TKvDocForm::BuildAmountPanel(QGridLayout* grid, int row, const QString& dtl
     auto* e = new TQVDBCurrencyEdit(Panel_amount);
     e->setObjectName(QLatin1String(name));
     e->SetControlReadOnly(readOnly);
-    if (readOnly) e->setFocusPolicy(Qt::NoFocus);
+    if (readOnly) {
+      e->setFocusPolicy(Qt::NoFocus);
+      kvforms::ShowReadOnly(e);
+    }
     amounts->addWidget(e);
     return e;
   };

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 #include "forms/zsimple.h"
 #include "trading/docform_rules.h"
 
@@ -98,6 +100,9 @@ class TKvDocForm : public Tfrm_zsimple {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Runs a rules step; a refusal that names a column is shown and the
+  // control bound to that column takes the focus.
+  void focusingField(const std::function<void()>& step);
   void buildControls();
   void syncPage();
   void applyViewMode();

@@ -52,6 +52,8 @@ const KvTextTable& TSaleRules::Texts() {
       {"err_customer", "错误:客户不能为空 !", ""},
       {"err_qty", "错误:出货数量不能小于 0 !", ""},
       {"err_price", "错误:出货单价不能小于 0 !", ""},
+      {"err_rebate", "错误:回扣不能小于 0 !", ""},
+      {"err_rebate_over", "错误:回扣不能大于出货金额(出货数量 x 出货单价) !", ""},
       {"err_stock", "错误:物品编号[ ", ""},
       {"err_stock2", " ]出货数量不能大于库存数量", ""},
       {"err_bookdate", "请输入正确的出货日期 !", ""},
@@ -144,6 +146,13 @@ void TSaleRules::CheckLine(TdbOClientDataset& l) {
     throw zsub::UserError(text("err_price"), QStringLiteral("UNITPRICE"));
   // The stock was drawn for the saved quantity: it stays.
   if (State() == LineEdit) l.SetFieldValue(QStringLiteral("QTY"), qtyBeforeEdit_);
+  // A rebate gives back part of the line, never more than the line is worth.
+  const double rebate = kvmoney::RoundTo(2, l.AsFloat(QStringLiteral("HUIKOUAMT")));
+  if (rebate < 0) throw zsub::UserError(text("err_rebate"), QStringLiteral("HUIKOUAMT"));
+  const double gross =
+      kvmoney::RoundTo(2, l.AsFloat(QStringLiteral("QTY")) * l.AsFloat(QStringLiteral("UNITPRICE")));
+  if (!kvmoney::SameAmount(rebate, gross) && rebate > gross)
+    throw zsub::UserError(text("err_rebate_over"), QStringLiteral("HUIKOUAMT"));
 }
 
 void TSaleRules::CheckStock(const QString& item, double requested) const {

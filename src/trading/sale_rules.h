@@ -11,7 +11,8 @@ class TdbOClientDataset;
 // "SALE": goods delivered to customers out of stock. A new line may not
 // take more of an item than is on hand, counting the other new lines of
 // the same item in this opening of the window; the save checks every such
-// item again. A saved line keeps its quantity.
+// item again. A saved line keeps its quantity. A line's rebate lies between
+// 0 and its quantity x price.
 class TSaleRules : public TDocRules {
  public:
   // On the trading data module's cds_SaleH / cds_SaleL.

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -413,6 +414,26 @@ TEST(ListNRulesServer, PrintKeyAndTheRowSavedInTheProgramsWindow) {
   r->AfterChildWindow("K9");
   EXPECT_EQ(r->CurrentFilter, "keyno='K9'");
   EXPECT_EQ(Column(*r->Master(), "KEYNO"), QStringList{"K9"});
+  // The next one saved joins it (the list keeps what it showed) and is the
+  // current row; a window left without saving changes nothing.
+  s.exec("insert into LN_MAS (KEYNO,DOCNO,STATUS) values ('K10','Z901','O')");
+  r->AfterChildWindow("K10");
+  QStringList shown = Column(*r->Master(), "KEYNO");
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"K10", "K9"}));
+  EXPECT_EQ(r->MasterValue("KEYNO"), "K10");
+  const QString filter = r->CurrentFilter;
+  r->AfterChildWindow("K77");
+  EXPECT_EQ(r->CurrentFilter, filter);
+  EXPECT_EQ(r->Master()->RecordCount(), 2);
+  // A search that shows other rows: the saved one is added to them.
+  r->QuickSearch("A1", kvlist::TMatchMode::Anywhere);
+  ASSERT_EQ(Column(*r->Master(), "KEYNO"), QStringList{"K1"});
+  r->AfterChildWindow("K9");
+  shown = Column(*r->Master(), "KEYNO");
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"K1", "K9"}));
+  EXPECT_EQ(r->MasterValue("KEYNO"), "K9");
   // On a list with rows the cursor moves to the key, whatever its case.
   ShowAll(*r);
   r->AfterChildWindow("k3");
@@ -529,14 +550,18 @@ TEST(ListNWindow, NewFromAnEmptyListShowsTheSavedRecordAndKeysFollowTheButtons) 
   EXPECT_EQ(w->Rules().CurrentFilter, "QTY = 12");
   EXPECT_EQ(w->Rules().Master()->RecordCount(), 1);
 
-  // Esc and Ctrl+Enter do nothing here; print without a report program says so.
+  // Ctrl+Enter does nothing here; print without a report program says so.
   answers.texts.clear();
-  PressKey(w, Qt::Key_Escape);
   PressKey(w, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(answers.texts.isEmpty());
   PressKey(w, Qt::Key_F8);
   EXPECT_EQ(answers.texts, QStringList{"错误:你的报表窗体参数(reprotform)为空!"});
+  // Esc leaves the list as the exit button does.
+  answers.texts.clear();
+  PressKey(w, Qt::Key_Escape);
+  EXPECT_EQ(answers.texts, QStringList{"你确定要现在关闭吗 ?"});
+  EXPECT_FALSE(w && w->isVisible());
   delete w.data();
 
   // A program window that is not registered gets a clear message.
@@ -553,6 +578,62 @@ TEST(ListNWindow, NewFromAnEmptyListShowsTheSavedRecordAndKeysFollowTheButtons) 
 }
 
 #include "shell/zlauncher.h"
+
+// With real message boxes (which take the activation with them), the keys
+// still reach the master grid afterwards: a delete's question and its
+// result leave the focus on the rows, so arrows and F-keys work at once.
+TEST(ListNWindow, KeysStayWithTheGridAfterMessageBoxes) {
+  KvTestSession s;
+  MakeDocs(s);
+  DocParams(s, "LNDOC");
+  s.global().setPgmFunkey("YYYYYYYYYYYY");
+  QPointer<Tfrm_zlst_n> w = new Tfrm_zlst_n;
+  w->PgmID = "LNDOC";
+  w->SetupList();
+  w->RefreshButtons();
+  w->show();
+  QApplication::setActiveWindow(w);
+  ShowAll(w->Rules());
+  w->RefreshButtons();
+  ASSERT_EQ(w->Rules().Master()->RecordCount(), 4);
+
+  // Real message boxes, answered Yes / OK as they come.
+  zsub::KvWidgetUi boxes;
+  struct Installed {
+    KvUi* previous;
+    ~Installed() { kvui::Install(previous); }
+  } installed{kvui::Install(&boxes)};
+  QStringList seen;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    seen << box->text();
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    (yes ? yes : box->buttons().value(0))->click();
+  });
+  answer.start();
+  QTimer::singleShot(20000, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+  });
+
+  w->Grid_master->setFocus();
+  ASSERT_TRUE(w->Rules().Locate("K2"));
+  PressKey(w, Qt::Key_F4);
+  QApplication::processEvents();
+  EXPECT_EQ(seen, (QStringList{"你确定要 删除 当前记录吗?", "删除操作成功 !"}));
+  EXPECT_EQ(w->Rules().Master()->RecordCount(), 3);
+  EXPECT_EQ(QApplication::activeWindow(), w.data());
+  EXPECT_EQ(QApplication::focusWidget(), w->Grid_master);
+  // An error box too (print without a report program).
+  PressKey(w, Qt::Key_F8);
+  QApplication::processEvents();
+  EXPECT_EQ(seen.size(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), w->Grid_master);
+  answer.stop();
+  delete w.data();
+}
 
 // Report group "PGM2" opens this window from the launcher, empty, with the
 // user's rights; exit asks the base's question.

@@ -173,9 +173,10 @@ TEST(SaleRules, NewLinesOfOneItemAreCheckedTogether) {
   r.Close();
 }
 
-// Line amounts (QTY x UNITPRICE - HUIKOUAMT to cents, 0 at a zero price
-// whatever the rebate), their sum in the header, and each refusal of a
-// line and of the save with nothing written.
+// Line amounts (QTY x UNITPRICE - HUIKOUAMT to cents, 0 at a zero price),
+// their sum in the header, and each refusal of a line (a rebate below 0 or
+// above the line's quantity x price among them) and of the save with
+// nothing written.
 TEST(SaleRules, AmountsAndRefusals) {
   KvTestSession s;
   Arrange(s);
@@ -187,7 +188,7 @@ TEST(SaleRules, AmountsAndRefusals) {
   TdbOClientDataset& l = *r.Lines();
   const struct {
     double qty, price, rebate, amount;
-  } amounts[] = {{3, 2, 1, 5}, {2, 1, 5, -3}, {5, 0, 2, 0}, {3, 0.895, 0, 2.69}};
+  } amounts[] = {{3, 2, 1, 5}, {2, 2.5, 5, 0}, {5, 0, 0, 0}, {3, 0.895, 0, 2.69}};
   double sum = 0;
   for (const auto& a : amounts) {
     SCOPED_TRACE(a.amount);
@@ -205,29 +206,41 @@ TEST(SaleRules, AmountsAndRefusals) {
   r.ConfirmLine();
   EXPECT_DOUBLE_EQ(h.AsFloat("DTLSUMAMT"), sum + 0.5);
 
+  const QString rebateOver = "错误:回扣不能大于出货金额(出货数量 x 出货单价) !";
   struct Case {
     const char* item;
     const char* customer;
-    double qty, price;
-    const char* message;
+    double qty, price, rebate;
+    QString message;
   };
   const Case cases[] = {
-      {"", "C1", 1, 1, "错误:物品不能为空 !"},
-      {"I1", "", 1, 1, "错误:客户不能为空 !"},
-      {"I1", "C1", -0.001, 1, "错误:出货数量不能小于 0 !"},
-      {"I1", "C1", 1, -0.01, "错误:出货单价不能小于 0 !"},
+      {"", "C1", 1, 1, 0, "错误:物品不能为空 !"},
+      {"I1", "", 1, 1, 0, "错误:客户不能为空 !"},
+      {"I1", "C1", -0.001, 1, 0, "错误:出货数量不能小于 0 !"},
+      {"I1", "C1", 1, -0.01, 0, "错误:出货单价不能小于 0 !"},
+      {"I1", "C1", 1, 5, 100, rebateOver},
+      {"I1", "C1", 2, 2.5, 5.01, rebateOver},
+      {"I1", "C1", 1, 0, 1, rebateOver},
+      {"I1", "C1", 1, 5, -1, "错误:回扣不能小于 0 !"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.message.toStdString());
     r.NewLine();
     if (*c.item) r.ChooseItem(c.item, "名", "W1", 1);
     if (*c.customer) r.ChooseCustomer(c.customer, "客户");
     l.SetFieldValue("QTY", c.qty);
     l.SetFieldValue("UNITPRICE", c.price);
-    EXPECT_EQ(ErrorOf([&] { r.ConfirmLine(); }), QString::fromUtf8(c.message));
+    l.SetFieldValue("HUIKOUAMT", c.rebate);
+    EXPECT_EQ(ErrorOf([&] { r.ConfirmLine(); }), c.message);
     EXPECT_TRUE(r.DetailOpen());
     r.CancelLine();
   }
+  // Editing a saved line is held to the same rule.
+  l.First();
+  r.EditLine();
+  l.SetFieldValue("HUIKOUAMT", 6.01);
+  EXPECT_EQ(ErrorOf([&] { r.ConfirmLine(); }), rebateOver);
+  r.CancelLine();
 
   h.SetFieldValue("BOOKDATE", QDateTime(QDate::currentDate().addDays(-8001), QTime()));
   EXPECT_EQ(ErrorOf([&] { r.Save(); }), "请输入正确的出货日期 !");
@@ -374,7 +387,9 @@ TEST(SaleWindow, NewSaleAndItsDeductionPage) {
   ui.shown.clear();
   w->edt_qty->clear();
   Type(w->edt_qty, "7");
+  w->edt_unitprice->clear();  // showing 0 as the grid does (0.0000, 0.00)
   Type(w->edt_unitprice, "4");
+  w->edt_huikou->clear();
   Type(w->edt_huikou, "1");
   Press(w->edt_huikou, Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(w->OnListPage()) << ui.shown.join("|").toStdString();
@@ -417,6 +432,55 @@ TEST(SaleWindow, NewSaleAndItsDeductionPage) {
   EXPECT_EQ(page->Grid_deduction->Dataset(), nullptr);
   w->close();
   QApplication::processEvents();
+  delete w.data();
+}
+
+// A rebate larger than the line is refused on confirm with the focus on the
+// rebate; the detail fields show amounts as the grid does, read-only ones
+// in the read-only colour.
+TEST(SaleWindow, RebateAboveTheLineIsRefusedAtTheRebate) {
+  KvTestSession s;
+  Arrange(s);
+  Ui ui;
+  Receive(s, "R1", "I1", "V1", 5, 2, 20);
+  QPointer<Tfrm_sale> w = OpenNewDocument<Tfrm_sale>(s, "YYYYYYYYYYYY");
+  Press(w->Grid_lines, Qt::Key_F2);
+  ASSERT_TRUE(w->cb_item->ChooseKey("I1"));
+  ASSERT_TRUE(w->cb_customer->ChooseKey("C1"));
+  // The read-only amount in the read-only colour, the rebate not.
+  const QColor readOnly = QApplication::palette().color(QPalette::Active, QPalette::Button);
+  EXPECT_EQ(w->edt_amount->palette().color(QPalette::Active, QPalette::Base), readOnly);
+  EXPECT_NE(w->edt_huikou->palette().color(QPalette::Active, QPalette::Base), readOnly);
+  for (auto [e, text] : {std::pair{w->edt_qty, "2"}, {w->edt_unitprice, "2.5"}, {w->edt_huikou, "100"}}) {
+    e->clear();
+    Type(e, text);
+  }
+  Press(w->edt_lremark, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(ui.shown, QStringList{"错误:回扣不能大于出货金额(出货数量 x 出货单价) !"});
+  EXPECT_TRUE(w->OnDetailPage());
+  EXPECT_EQ(QApplication::focusWidget(), w->edt_huikou);
+  EXPECT_EQ(w->Rules().Lines()->State(), TDataSetState::dsInsert);
+
+  w->edt_huikou->clear();
+  Type(w->edt_huikou, "-1");
+  ui.shown.clear();
+  Press(w->edt_huikou, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(ui.shown, QStringList{"错误:回扣不能小于 0 !"});
+
+  w->edt_huikou->clear();
+  Type(w->edt_huikou, "1");
+  Press(w->edt_huikou, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(w->OnListPage());
+  // 2 x 2.5 - 1 = 4: "4.00" as in the grid.
+  Press(w->Grid_lines, Qt::Key_F6);
+  EXPECT_EQ(w->edt_amount->text(), "4.00");
+  EXPECT_EQ(w->edt_huikou->text(), "1.00");
+  EXPECT_EQ(w->edt_unitprice->text(), "2.5");
+  KvDatasetModel* m = w->Grid_lines->Model();
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->FieldName(c).compare("amount", Qt::CaseInsensitive) == 0)
+      EXPECT_EQ(m->data(m->index(0, c)).toString(), w->edt_amount->text());
+  w->close();
   delete w.data();
 }
 

@@ -398,18 +398,20 @@ void TdbOClientDataset::Edit() {
 }
 
 void TdbOClientDataset::Cancel() {
+  // Browsing and on a real row before anyone hears of it: a view that moves
+  // its cursor on the removal would otherwise post the removed row.
   if (state_ == TDataSetState::dsInsert) {
-    rows_.removeAt(cur_);
-    emit RowRemoved(cur_);
+    const int removed = cur_;
+    rows_.removeAt(removed);
+    state_ = TDataSetState::dsBrowse;
     if (cur_ >= rows_.size()) cur_ = rows_.size() - 1;
+    emit RowRemoved(removed);
     emit CurrentChanged(cur_);
   } else if (state_ == TDataSetState::dsEdit) {
     rows_[cur_] = saved_;
+    state_ = TDataSetState::dsBrowse;
     emit RowChanged(cur_);
-  } else {
-    return;
   }
-  state_ = TDataSetState::dsBrowse;
 }
 
 void TdbOClientDataset::doBeforePost() {
