@@ -254,10 +254,10 @@ void Tfrm_zlst_n::SetupList() {
   connect(m, &TdbOClientDataset::CurrentChanged, this, [this] { RunAction([this] { loadDetail(); }); });
   connect(m, &TdbOClientDataset::DataReset, this, [this] {
     RefreshButtons();
-    kvforms::WidenColumnsToContents(Grid_master);
+    Grid_master->FitColumnsToContents();
   });
   connect(shown, &TdbOClientDataset::DataReset, this, [this] {
-    kvforms::WidenColumnsToContents(Grid_detail);
+    Grid_detail->FitColumnsToContents();
     syncFooter();
   });
   showTabs();

@@ -1,11 +1,9 @@
 #include "forms/kvfields.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QTableView>
 
 namespace kvforms {
 
@@ -40,16 +38,6 @@ QPushButton* CaptionButton(QWidget* parent, const char* name, const QString& tex
   b->setAutoDefault(false);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
-}
-
-void WidenColumnsToContents(QTableView* grid) {
-  QHeaderView* header = grid->horizontalHeader();
-  for (int c = 0; c < header->count(); ++c) {
-    if (grid->isColumnHidden(c)) continue;
-    const int laidOut = grid->columnWidth(c);
-    grid->resizeColumnToContents(c);
-    if (grid->columnWidth(c) < laidOut) grid->setColumnWidth(c, laidOut);
-  }
 }
 
 }  // namespace kvforms

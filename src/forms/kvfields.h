@@ -3,7 +3,6 @@
 
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class QWidget;
 
 // The small named controls every window builds the same way. Windows and
@@ -23,8 +22,5 @@ void ShowReadOnly(QWidget* control);
 // A flat caption that reloads its picker when pressed; never takes focus.
 QPushButton* CaptionButton(QWidget* parent, const char* name, const QString& text);
 
-// Columns narrower than their title or a shown value grow to fit it; the
-// laid-out widths stay the least a column gets.
-void WidenColumnsToContents(QTableView* grid);
 
 }  // namespace kvforms

@@ -192,7 +192,7 @@ void TKvDocForm::syncPage() {
   Panel_detail->setEnabled(active);
   if (detail) ShowLineFields();
   RefreshLineButtons();
-  kvforms::WidenColumnsToContents(Grid_lines);
+  Grid_lines->FitColumnsToContents();
   AfterLineCommand();
 }
 
