@@ -305,6 +305,6 @@ TEST(WaitUi, CancelOfferStopsALongRequest) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   Spin(50);
   // The next request connects afresh and answers.
-  EXPECT_EQ(Rows(c.request({{"function", "MetaSql"}, {"sql", "select 5 from RDB$DATABASE"}})),
+  EXPECT_EQ(Rows(c.request({{"function", "MetaSql"}, {"sql", "select 5 from SETUP"}})),
             (QList<QVariantList>{{5}}));
 }

@@ -29,6 +29,7 @@
 #endif
 
 #include "data/kvsql.h"
+#include "data/kvcatalogue.h"
 #include "data/server/kvengine.h"
 #include "data/server/kvframe.h"
 #include "data/server/kvlogin.h"
@@ -390,11 +391,18 @@ class KvConnection : public QObject {
     return (this->*(it->handler))(r);
   }
 
-  // EXECUTE STATEMENT can open an attachment as another user (an embedded
-  // database checks no password), so no client text may use it.
-  static bool refusedText(const QString& sql) { return kvdb::UsesExecuteStatement(sql); }
-  static QByteArray refused() {
-    return fail(403, kverr::Unauthorised, QStringLiteral("EXECUTE STATEMENT is not accepted from clients"));
+  // Client text the request path never runs, as the failure answer (empty:
+  // the text may run). A NUL would end the text the database reads early,
+  // so the statement run would not be the one sent. EXECUTE STATEMENT can
+  // attach as another user (an embedded database checks no password);
+  // the system tables and context functions show other attachments and the
+  // catalogue (the program's own lookups are the server's, below).
+  static QByteArray refusedText(const QString& sql) {
+    if (const qsizetype at = sql.indexOf(QChar(0)); at >= 0)
+      return fail(400, kverr::BadRequest,
+                  QStringLiteral("The SQL text holds a NUL character (position %1): nothing was run").arg(at + 1));
+    const QString why = kvdb::RefusedClientText(sql);
+    return why.isEmpty() ? QByteArray() : fail(403, kverr::Forbidden, why);
   }
 
   static QByteArray notLoggedIn() {
@@ -465,16 +473,22 @@ class KvConnection : public QObject {
     if (!has(r, "sql")) return missing("sql");
     const QString sql = str(r, "sql");
     if (user_.isEmpty() && !isPreLoginSql(sql)) return notLoggedIn();
-    if (refusedText(sql)) return refused();
+    QString kind, name;
+    const bool lookup = kvsql::IsCatalogueLookup(sql, &kind, &name);
+    if (QByteArray no = refusedText(sql); !no.isEmpty() && !lookup) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
+    if (lookup) {
+      cursor_ = KvCursor{};
+      return e->CatalogueHas(kind, name).toJson();
+    }
     return e->MetaSql(sql, packet(r), &cursor_).toJson();
   }
 
   QByteArray onExecSql(const QJsonObject& r) {
     if (!has(r, "sql")) return missing("sql");
-    if (refusedText(str(r, "sql"))) return refused();
+    if (QByteArray no = refusedText(str(r, "sql")); !no.isEmpty()) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
@@ -499,7 +513,7 @@ class KvConnection : public QObject {
       }
     }
     for (const QString& sql : std::as_const(list))
-      if (refusedText(sql)) return refused();
+      if (QByteArray no = refusedText(sql); !no.isEmpty()) return no;
     QList<int> expect;
     for (const QJsonValue& v : r.value(QLatin1String("expectRows")).toArray()) expect << v.toInt(-1);
     QByteArray f;
@@ -520,7 +534,8 @@ class KvConnection : public QObject {
 
   QByteArray onTableSql(const QJsonObject& r) {
     if (!has(r, "table")) return missing("table");
-    if (refusedText(str(r, "filter")) || refusedText(str(r, "orderBy"))) return refused();
+    for (const char* key : {"table", "filter", "orderBy"})
+      if (QByteArray no = refusedText(str(r, key)); !no.isEmpty()) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
@@ -552,7 +567,7 @@ class KvConnection : public QObject {
     for (const QJsonValue& v : fv.toArray())
       fields << (v.isDouble() ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest) : v.toString());
     for (const QString& field : std::as_const(fields))
-      if (refusedText(field)) return refused();
+      if (QByteArray no = refusedText(field); !no.isEmpty()) return no;
     QByteArray f;
     if (!engine(&f)) return f;
     return rpc_->Run(fields).toJson();
