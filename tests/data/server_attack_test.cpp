@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
+#include <functional>
 
 #include "data/kvsql.h"
 #include "data/kvcatalogue.h"
@@ -18,18 +20,38 @@ QJsonObject exec(const QString& sql, const QJsonArray& params = {}) {
 }
 int Status(const QJsonObject& a) { return a.value("status").toInt(); }
 
-// A server with a user CLERK of level 0 besides the test's SUPERVISOR.
+// A server with a user CLERK of level 0 besides the test's SUPERVISOR
+// (admin), both logged in.
 struct ClerkServer {
-  KvTestServer t;
-  KvWireClient clerk;
+  KvTestDb db;
+  Tfrm_server server;
+  KvWireClient admin, clerk;
 
-  ClerkServer() {
-    t.request("ExecSql", "insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 0, 'O')");
-    KvLoginService(t.db().config()).SetPassword("CLERK", "clerk", {}, false);
-    clerk.setEndpoint("127.0.0.1", t.port(), t.db().secret());
+  explicit ClerkServer(const std::function<void(KvServerOptions&)>& tune = {}) {
+    KvServerOptions opt;
+    opt.db = db.config();
+    opt.port = 0;
+    opt.secret = db.secret();
+    if (tune) tune(opt);
+    Tfrm_server::StartError why;
+    QString err;
+    if (!server.Start(opt, &why, &err)) throw std::runtime_error(err.toStdString());
+    connect(admin);
+    LoginForArranging(admin);
+    admin.request(exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 0, 'O')"));
+    KvLoginService(db.config()).SetPassword("CLERK", "clerk", {}, false);
+    connect(clerk);
     if (LoginAs(clerk, "CLERK", "clerk").isEmpty()) throw std::runtime_error("CLERK could not log in");
   }
-  ~ClerkServer() { clerk.disconnectFromServer(); }
+  ~ClerkServer() {
+    clerk.disconnectFromServer();
+    admin.disconnectFromServer();
+  }
+  void connect(KvWireClient& c, const QByteArray& session = {}) {
+    c.setEndpoint("127.0.0.1", server.Port(), db.secret());
+    if (!session.isEmpty()) c.setSession(session);
+  }
+  QJsonObject sup(const QString& sql) { return admin.request(meta(sql)); }
 
   // What the attacks below could have changed, as the SUPERVISOR reads it.
   QString state() {
@@ -38,7 +60,7 @@ struct ClerkServer {
                             "order by USERID",
                             "select REMARKID, DESCRIPTION from ML_REMARK order by REMARKID",
                             "select CURRENCYID from ML_CUR order by CURRENCYID"})
-      s += QString::fromUtf8(QJsonDocument(t.request("MetaSql", sql).value("rows").toArray()).toJson());
+      s += QString::fromUtf8(QJsonDocument(sup(sql).value("rows").toArray()).toJson());
     return s;
   }
 };
@@ -134,6 +156,82 @@ TEST(ServerAttacks, LookalikeTextStillRuns) {
       EXPECT_EQ(QJsonDocument(a.value("rows").toArray()).toJson(QJsonDocument::Compact),
                 QJsonDocument(c.rows).toJson(QJsonDocument::Compact));
   }
-  EXPECT_EQ(s.t.request("MetaSql", "select FAILLOGINCOUNT, LEVELNO from ML_USR where USERID = 'CLERK'")["rows"],
+  EXPECT_EQ(s.sup("select FAILLOGINCOUNT, LEVELNO from ML_USR where USERID = 'CLERK'")["rows"],
             (QJsonArray{QJsonArray{32767, -32768}}));
+}
+
+// A session ends with its user's password, status or lock, after its
+// lifetime, and with a newer login on its connection; a connection that
+// held it is logged out at its next request.
+TEST(ServerAttacks, SessionsEndWithTheirUser) {
+  ClerkServer s([](KvServerOptions& o) { o.sessionCheckSec = 0; });
+  const QByteArray clerkToken = s.clerk.session();
+  auto ended = [&](const QByteArray& token) {
+    KvWireClient c;
+    s.connect(c, token);
+    const QJsonObject a = c.request(meta("select 1 from SETUP"));
+    c.disconnectFromServer();
+    return Status(a) == 401;
+  };
+  auto relogin = [&] {
+    s.clerk.disconnectFromServer();
+    s.clerk.setSession({});
+    return LoginAs(s.clerk, "CLERK", "clerk");
+  };
+  ASSERT_FALSE(ended(clerkToken));
+
+  // A second login on one connection ends the first session.
+  const QByteArray second = LoginAs(s.clerk, "CLERK", "clerk");
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_TRUE(ended(clerkToken));
+  EXPECT_FALSE(ended(second));
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } enders[] = {
+      {"password set by the administrator",
+       [&] {
+         EXPECT_EQ(s.admin.request({{"function", "SetPassword"}, {"user", "CLERK"}, {"newPassword", "clerk"}})["outcome"],
+                   "OK");
+       }},
+      {"deactivated", [&] { s.sup("update ML_USR set STATUS = 'X' where USERID = 'CLERK'"); }},
+      {"locked by wrong passwords",
+       [&] {
+         KvWireClient guesser;
+         s.connect(guesser);
+         for (int i = 0; i < 3; ++i) LoginAs(guesser, "CLERK", "wrong");
+         guesser.disconnectFromServer();
+       }},
+  };
+  for (const auto& e : enders) {
+    SCOPED_TRACE(e.what);
+    const QByteArray token = relogin();
+    ASSERT_FALSE(token.isEmpty());
+    KvWireClient other;  // a second connection of the same program
+    s.connect(other, token);
+    ASSERT_EQ(Status(other.request(meta("select 1 from SETUP"))), 200);
+    e.act();
+    EXPECT_EQ(Status(other.request(meta("select 1 from SETUP"))), 401);
+    EXPECT_TRUE(ended(token));
+    other.disconnectFromServer();
+    s.sup("update ML_USR set STATUS = 'O', FAILLOGINCOUNT = 0 where USERID = 'CLERK'");
+  }
+
+  // The user's own password change ends the other sessions and gives its
+  // connection a new one.
+  const QByteArray before = relogin();
+  const QJsonObject changed = s.clerk.request(
+      {{"function", "ChangePassword"}, {"user", "CLERK"}, {"oldPassword", "clerk"}, {"newPassword", "clerk2"}});
+  ASSERT_EQ(changed["outcome"], "OK");
+  EXPECT_TRUE(ended(before));
+  EXPECT_FALSE(ended(changed["session"].toString().toLatin1()));
+  EXPECT_EQ(Status(s.clerk.request(meta("select 1 from SETUP"))), 200);
+}
+
+TEST(ServerAttacks, SessionsHaveAnAbsoluteLifetime) {
+  ClerkServer s([](KvServerOptions& o) { o.sessionMaxSec = 1; });
+  ASSERT_EQ(Status(s.clerk.request(meta("select 1 from SETUP"))), 200);
+  QThread::msleep(2100);  // past the lifetime, though used a moment ago
+  EXPECT_EQ(Status(s.clerk.request(meta("select 1 from SETUP"))), 401);
 }

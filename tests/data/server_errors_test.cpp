@@ -474,8 +474,12 @@ TEST(ServerErrors, IdleConnectionsAreClosed) {
 
 TEST(ServerErrors, LoginOutcomes) {
   KvTestServer t;
+  // Logins on a connection of their own: locking ADMIN would end the
+  // session of a connection logged in as ADMIN.
+  KvWireClient guest;
+  guest.setEndpoint("127.0.0.1", t.port(), t.db().secret());
   auto login = [&](const QString& user, const QString& password) {
-    const QJsonObject a = t.client().request({{"function", "Login"}, {"user", user}, {"password", password}});
+    const QJsonObject a = guest.request({{"function", "Login"}, {"user", user}, {"password", password}});
     EXPECT_EQ(Status(a), 200) << Msg(a);
     return a["outcome"].toString();
   };
@@ -511,7 +515,7 @@ TEST(ServerErrors, LoginOutcomes) {
   exec("update ML_USR set STATUS = 'X' where USERID = 'ADMIN'");
   EXPECT_EQ(login("ADMIN", "ADMIN"), "INVALID");
 
-  const QJsonObject a = t.client().request(
+  const QJsonObject a = guest.request(
       {{"function", "Login"}, {"user", "ADMIN"}, {"password", "ADMIN"}, {"testingServer", true}});
   EXPECT_EQ(a["outcome"].toString(), "TESTSERVER");
   EXPECT_EQ(login("SUPERVISOR", "SUPERVISOR"), "OK");

@@ -122,16 +122,23 @@ void KvServerOptions::ReadSettings(const QString& iniFile) {
   if (ok && n > 0) maxConnections = n;
   const int lock = s.value(QStringLiteral("LockTimeout")).toInt(&ok);
   if (ok && lock > 0) lockTimeoutSec = lock;
+  const int idleHours = s.value(QStringLiteral("SessionIdleHours")).toInt(&ok);
+  if (ok && idleHours > 0) sessionIdleSec = idleHours * 3600;
+  const int maxHours = s.value(QStringLiteral("SessionHours")).toInt(&ok);
+  if (ok && maxHours > 0) sessionMaxSec = maxHours * 3600;
   s.endGroup();
 }
 
 // ---- Sessions ------------------------------------------------------------------------------------
 
 // Sessions opened by a login. Another connection of the same program presents
-// the token with its Hello instead of logging in again.
+// the token with its Hello instead of logging in again. A token ends when
+// unused for idleSec, maxSec after the login whatever its use, on Logout, on
+// a newer login of its connection, and with every token of its user when the
+// user's password changes or the user is deactivated or locked.
 class KvSessions {
  public:
-  explicit KvSessions(int idleSec) : idleSec_(idleSec) {}
+  KvSessions(int idleSec, int maxSec, int checkSec) : idleSec_(idleSec), maxSec_(maxSec), checkSec_(checkSec) {}
 
   QByteArray Create(const QString& user) {
     unsigned char raw[32];
@@ -139,36 +146,56 @@ class KvSessions {
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toHex();
     QMutexLocker l(&m_);
     expire();
-    map_.insert(token, {user, now()});
+    const qint64 t = now();
+    map_.insert(token, {user, t, t, t});
     return token;
   }
-  bool Lookup(const QByteArray& token, QString* user) {
+  // The token's user, or false when it has ended. *checkDue: the user's
+  // status was last read checkSec ago or more (the caller reads it and
+  // calls Checked or EndUser).
+  bool Lookup(const QByteArray& token, QString* user, bool* checkDue = nullptr) {
     QMutexLocker l(&m_);
     expire();
     auto it = map_.find(token);
     if (it == map_.end()) return false;
     it->last = now();
     *user = it->user;
+    if (checkDue) *checkDue = it->last - it->checked >= checkSec_;
     return true;
+  }
+  void Checked(const QString& user) {
+    QMutexLocker l(&m_);
+    const qint64 t = now();
+    for (Entry& e : map_)
+      if (e.user == user) e.checked = t;
   }
   void End(const QByteArray& token) {
     QMutexLocker l(&m_);
     map_.remove(token);
   }
+  void EndUser(const QString& user) {
+    QMutexLocker l(&m_);
+    for (auto it = map_.begin(); it != map_.end();) it = it->user == user ? map_.erase(it) : ++it;
+  }
 
  private:
   struct Entry {
     QString user;
+    qint64 created;
     qint64 last;
+    qint64 checked;  // when the user's status was last read
   };
   static qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
   void expire() {
     const qint64 t = now();
-    for (auto it = map_.begin(); it != map_.end();) it = (t - it->last > idleSec_) ? map_.erase(it) : ++it;
+    for (auto it = map_.begin(); it != map_.end();)
+      it = (t - it->last > idleSec_ || t - it->created > maxSec_) ? map_.erase(it) : ++it;
   }
   QMutex m_;
   QHash<QByteArray, Entry> map_;
   int idleSec_;
+  int maxSec_;
+  int checkSec_;
 };
 
 // ---- Core ------------------------------------------------------------------------------------------
@@ -197,7 +224,7 @@ class KvListener;
 class KvServerCore {
  public:
   KvServerOptions opt;
-  KvSessions sessions{12 * 3600};
+  KvSessions sessions;
   QThread listenThread;
   KvListener* listener = nullptr;
   std::atomic<bool> stopping{false};
@@ -208,7 +235,8 @@ class KvServerCore {
   QHash<KvConnection*, std::shared_ptr<KvRunning>> connections;
   std::vector<std::unique_ptr<QThread>> threads;
 
-  explicit KvServerCore(const KvServerOptions& o) : opt(o), sessions(o.sessionIdleSec) {}
+  explicit KvServerCore(const KvServerOptions& o)
+      : opt(o), sessions(o.sessionIdleSec, o.sessionMaxSec, o.sessionCheckSec) {}
 
   KvDbConfig requestDb() const {
     return opt.requestDb.database.isEmpty() ? KvDbConfig::RequestPath(opt.db) : opt.requestDb;
@@ -387,6 +415,8 @@ class KvConnection : public QObject {
     const auto it = routes().find(fn);
     if (it == routes().end())
       return fail(501, kverr::UnknownFunction, QStringLiteral("Unknown function code: %1").arg(fn));
+    if (!user_.isEmpty() && fn != QLatin1String("LOGIN") && fn != QLatin1String("LOGOUT") && !sessionAlive())
+      return fail(401, kverr::Unauthorised, QStringLiteral("The session has ended: log in again"));
     if (it->needsLogin && user_.isEmpty()) return notLoggedIn();
     return (this->*(it->handler))(r);
   }
@@ -403,6 +433,32 @@ class KvConnection : public QObject {
                   QStringLiteral("The SQL text holds a NUL character (position %1): nothing was run").arg(at + 1));
     const QString why = kvdb::RefusedClientText(sql);
     return why.isEmpty() ? QByteArray() : fail(403, kverr::Forbidden, why);
+  }
+
+  // Whether the connection's session still stands; when it ended (logout
+  // elsewhere, password change, lock, deactivation, its lifetime) the
+  // connection is logged out.
+  bool sessionAlive() {
+    QString user;
+    bool checkDue = false;
+    bool alive = core_->sessions.Lookup(session_, &user, &checkDue);
+    if (alive && checkDue) alive = userMayHoldSession(user_);
+    if (!alive) {
+      user_.clear();
+      session_.clear();
+    }
+    return alive;
+  }
+
+  // Reads the user's status; a user deactivated or locked has every session
+  // ended. A database failure keeps the sessions (it is asked again later).
+  bool userMayHoldSession(const QString& user) {
+    QString err;
+    const bool may = KvLoginService(core_->opt.db).MayHoldSession(user, &err);
+    if (!may && !err.isEmpty()) return true;
+    if (may) core_->sessions.Checked(user);
+    else core_->sessions.EndUser(user);
+    return may;
   }
 
   static QByteArray notLoggedIn() {
@@ -457,7 +513,7 @@ class KvConnection : public QObject {
       const QByteArray token = str(r, "session").toLatin1();
       if (!token.isEmpty()) {
         QString user;
-        if (!core_->sessions.Lookup(token, &user))
+        if (!core_->sessions.Lookup(token, &user) || !userMayHoldSession(user))
           return fail(401, kverr::Unauthorised, QStringLiteral("The session has ended: log in again"));
         user_ = user;
         session_ = token;
@@ -578,12 +634,17 @@ class KvConnection : public QObject {
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
-    // A refused login leaves the connection as it was. The previous session
-    // stays valid: other connections of the program may still present it.
-    if (a.ok() && a.extra.value(QLatin1String("outcome")).toString() == QLatin1String("OK")) {
+    // A refused login leaves the connection as it was; a successful one ends
+    // the connection's previous session. A failure that locked the user ends
+    // the user's sessions.
+    const QString outcome = a.extra.value(QLatin1String("outcome")).toString();
+    if (a.ok() && outcome == QLatin1String("OK")) {
+      if (!session_.isEmpty()) core_->sessions.End(session_);
       user_ = str(r, "user");
       session_ = core_->sessions.Create(user_);
       a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
+    } else if (a.ok()) {
+      sessionsAfter(str(r, "user"), a);
     }
     return a.toJson();
   }
@@ -592,7 +653,9 @@ class KvConnection : public QObject {
     if (!has(r, "user")) return missing("user");
     QByteArray f;
     if (!engine(&f)) return f;
-    return login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword")).toJson();
+    KvAnswer a = login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword"));
+    sessionsAfter(str(r, "user"), a);
+    return a.toJson();
   }
 
   // A password set by user maintenance: the session's user must hold the
@@ -601,7 +664,26 @@ class KvConnection : public QObject {
     if (!has(r, "user")) return missing("user");
     QByteArray f;
     if (!engine(&f)) return f;
-    return login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false).toJson();
+    KvAnswer a = login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false);
+    sessionsAfter(str(r, "user"), a);
+    return a.toJson();
+  }
+
+  // A new password ends the user's sessions; the connection that set it, when
+  // logged in as that user, goes on with a new one (in the answer). A wrong
+  // password that reached the lock ends them too.
+  void sessionsAfter(const QString& user, KvAnswer& a) {
+    const QString outcome = a.extra.value(QLatin1String("outcome")).toString();
+    if (outcome == QLatin1String("OK")) {
+      core_->sessions.EndUser(user);
+      if (user == user_) {
+        session_ = core_->sessions.Create(user_);
+        a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
+      }
+    } else if (outcome == QLatin1String("BADOLD") || outcome == QLatin1String("BADPASSWORD") ||
+               outcome == QLatin1String("LOCKED")) {
+      userMayHoldSession(user);
+    }
   }
 
   QByteArray onLogout(const QJsonObject&) {
