@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "CommonPgm/zsub_error.h"
@@ -116,6 +117,7 @@ TEST(Dataset, DuplicateKeyAndVanishedRowAreReportedNotSwallowed) {
   QFile f(QDir(MLglobal().RptTempPath()).filePath("ErrorSQL.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("no longer exists"));
+  EXPECT_EQ(QFileInfo(f).permissions() & 0x0077, 0);  // the owner's only
 }
 
 TEST(Dataset, CachedUpdatesGoInOneTransactionAndRollBackWhole) {
