@@ -9,6 +9,7 @@
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_util.h"
 #include "data/kvsql.h"
+#include "data/kvcatalogue.h"
 #include "data/zdm_master.h"
 #include "data/client/zrequest.h"
 #include "finance/dm_masterac.h"
@@ -77,8 +78,8 @@ QString WithExtra(const QString& sql, const QString& extra) {
   return extra.isEmpty() ? sql : sql + QStringLiteral(" and ") + extra;
 }
 
-bool CatalogueHas(const QString& sql, const QString& name, const QString& kind, bool showMessage) {
-  if (Select(sql + kvsql::Quote(name))->HasRows()) return true;
+bool CatalogueHas(const QString& catalogue, const QString& name, const QString& kind, bool showMessage) {
+  if (Select(kvsql::CatalogueLookupSql(catalogue, name))->HasRows()) return true;
   if (showMessage) ShowMsg(kind + name + QStringLiteral(" is missing!"), 4);
   return false;
 }
@@ -222,17 +223,17 @@ bool IsItemInUse(const QString& table, const QString& column, const QString& val
 }
 
 bool TableExists(const QString& name, bool showMessage) {
-  return CatalogueHas(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "), name,
+  return CatalogueHas(QStringLiteral("RELATION"), name,
                       QStringLiteral("Table: "), showMessage);
 }
 
 bool ProcedureExists(const QString& name, bool showMessage) {
-  return CatalogueHas(QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME ="), name,
+  return CatalogueHas(QStringLiteral("PROCEDURE"), name,
                       QStringLiteral("Stored Procedure: "), showMessage);
 }
 
 bool FunctionExists(const QString& name, bool showMessage) {
-  return CatalogueHas(QStringLiteral("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = "), name,
+  return CatalogueHas(QStringLiteral("FUNCTION"), name,
                       QStringLiteral("UDF: "), showMessage);
 }
 

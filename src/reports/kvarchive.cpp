@@ -167,7 +167,8 @@ bool WriteArchive(const QString& path, const KvReportPages& pages, QString* erro
     out << Crc32(bytes.constData(), bytes.size());
   }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(bytes) != bytes.size() ||
+      !file.commit()) {
     if (error) *error = Msg("unwritable", path).arg(file.errorString());
     return false;
   }

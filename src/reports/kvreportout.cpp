@@ -92,7 +92,7 @@ QImage RenderPage(const KvReportPages& pages, int index, int dpi) {
 
 bool WritePdf(const QString& path, const KvReportPages& pages, QString* error, const QString& title) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     if (error) *error = Msg("unwritable").arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
   }
@@ -139,7 +139,7 @@ bool WriteImages(const QString& path, const KvReportPages& pages, int dpi, QStri
     const QString name = info.dir().filePath(QStringLiteral("%1_%2.%3").arg(info.completeBaseName()).arg(i + 1).arg(
         info.suffix()));
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || !RenderPage(pages, i, dpi).save(&file, format, format[0] == 'J' ? 90 : -1) ||
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !RenderPage(pages, i, dpi).save(&file, format, format[0] == 'J' ? 90 : -1) ||
         !file.commit()) {
       if (error) *error = Msg("unwritable").arg(QDir::toNativeSeparators(name), file.errorString());
       return false;
@@ -194,7 +194,8 @@ int LinesIn(const KvPageItem& it) {
 // Writes `data` through a temporary file renamed into place.
 bool SaveWhole(const QString& path, const QByteArray& data, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(data) != data.size() ||
+      !file.commit()) {
     if (error) *error = Msg("unwritable").arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
   }

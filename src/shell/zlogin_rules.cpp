@@ -84,6 +84,7 @@ void TLoginRules::Login(const Input& in) {
   g.setServerPort(port);
   g.setRptTempPath(kvpaths::WorkFolder(port));
   QDir().mkpath(g.RptTempPath());
+  QFile::setPermissions(g.RptTempPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (in.serverChoice == QLatin1String("Local PC"))
     g.setServerIp(g.ServerLocal());
   else if (in.serverChoice == QLatin1String("Auto Connect Server"))

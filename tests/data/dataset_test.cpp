@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "CommonPgm/zsub_error.h"
@@ -116,6 +117,7 @@ TEST(Dataset, DuplicateKeyAndVanishedRowAreReportedNotSwallowed) {
   QFile f(QDir(MLglobal().RptTempPath()).filePath("ErrorSQL.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains("no longer exists"));
+  EXPECT_EQ(QFileInfo(f).permissions() & 0x0077, 0);  // the owner's only
 }
 
 TEST(Dataset, CachedUpdatesGoInOneTransactionAndRollBackWhole) {
@@ -229,7 +231,7 @@ TEST(Dataset, RunRequestRules) {
   EXPECT_GE(q->FieldIndex("ML_USR"), 0);
   // A connection never set up sends nothing.
   TdbOClientConnection fresh;
-  RunRequest(&fresh, "MetaSql", q, "select 1 from rdb$database");
+  RunRequest(&fresh, "MetaSql", q, "select 1 from SETUP");
   EXPECT_GE(q->FieldIndex("ML_USR"), 0);
   // Column names are found without regard to case; end-of-data marks "not found".
   RunRequest(s.zdm.client_connection, "MetaSql", q, "select USERID from ML_USR where USERID = 'NOBODY'");
@@ -245,7 +247,7 @@ TEST(Dataset, FailuresLeaveTheDatasetClosedAndReportTheCode) {
   dead.setEndpoint("127.0.0.1", "1");
   dead.Secret = "x";
   try {
-    RunRequest(&dead, "MetaSql", q, "select 1 from rdb$database");
+    RunRequest(&dead, "MetaSql", q, "select 1 from SETUP");
     FAIL() << "expected an error";
   } catch (const zsub::UserError& e) {
     EXPECT_EQ(e.text(), QString("错误:链接数据库失败,可能是服务器程序没有打开!"));
@@ -308,9 +310,8 @@ TEST(Dataset, DatabaseRuleRefusalsShowTheirOwnText) {
 
 TEST(Dataset, PacketsArriveOnDemand) {
   Session s;
-  s.srv.request("ExecSql",
-                "execute block as declare i int = 0; begin while (i < 25) do begin "
-                "insert into ML_CUR (CURRENCYID) values ('Z' || lpad(:i, 2, '0')); i = i + 1; end end");
+  for (int i = 0; i < 25; ++i)
+    s.srv.request("ExecSql", QStringLiteral("insert into ML_CUR (CURRENCYID) values ('Z%1')").arg(i, 2, 10, QChar('0')));
   TdbOClientDataset ds;
   ds.ClientConnection = s.zdm.client_connection;
   ds.PacketSize = 10;

@@ -185,7 +185,7 @@ TEST(LoginSecurity, RequestPathUserDoesWhatTheApplicationDoes) {
 // (which an embedded database would let through) is refused.
 TEST(LoginSecurity, ServerAnswersNoHash) {
   KvTestServer t;
-  const QJsonObject who = t.request("MetaSql", "select current_user from rdb$database");
+  const QJsonObject who = t.request("MetaSql", "select current_user from SETUP");
   const QString user = Rows(who).value(0).value(0).toString().trimmed();
   if (user != KvDbConfig::RequestPath(t.db().config()).user.toUpper())
     GTEST_SKIP() << "the server's requests still run as " << user.toStdString();

@@ -200,7 +200,7 @@ class Requests(unittest.TestCase):
                 a = receive(self.s)
                 self.assertIsNotNone(a, "connection closed")
                 self.assertEqual((a["status"], a["error"]), (400, 400))
-                b = ask(self.s, {"function": "MetaSql", "sql": "select 1 from RDB$DATABASE"})
+                b = ask(self.s, {"function": "MetaSql", "sql": "select 1 from SETUP"})
                 self.assertEqual(b["rows"], [[1]])
 
     def test_failing_statement_answers_the_database_message(self):
@@ -220,7 +220,7 @@ class Requests(unittest.TestCase):
     def test_paging_returns_every_row_once(self):
         total = 250
         # Rows made by the select itself: the request path may not create tables.
-        select = ("with recursive n (ID) as (select 1 from RDB$DATABASE union all "
+        select = ("with recursive n (ID) as (select 1 from SETUP union all "
                   "select ID + 1 from n where ID < %d) select ID, cast('row ' || ID as varchar(20)) as TXT "
                   "from n order by ID" % total)
         for packet in (7, total, 1):
@@ -290,9 +290,10 @@ class Refusals(unittest.TestCase):
 class Zshutdown(unittest.TestCase):
     """Runs last: the servers stop on signals and the database opens again."""
 
-    BUSY = ("execute block returns (N integer) as declare t timestamp; begin t = cast('now' as timestamp); "
-            "N = 0; while (datediff(millisecond from t to cast('now' as timestamp)) < 1500) do N = N + 1; "
-            "suspend; end")
+    # Half a second or so of work for the database (clients may not send
+    # EXECUTE BLOCK).
+    BUSY = ("with recursive n (I) as (select 1 from SETUP union all select I + 1 from n where I < 1000) "
+            "select count(*) from n a, n b")
 
     def test_sigterm_lets_running_requests_finish_and_exits_0(self):
         global PORTS
@@ -320,7 +321,7 @@ class Zshutdown(unittest.TestCase):
                 start_server(DATABASE, SECRET_FILE)
                 PORTS = itertools.cycle([port for _, port in SERVERS])
                 with greeted() as s:
-                    self.assertEqual(ask(s, {"function": "MetaSql", "sql": "select 1 from RDB$DATABASE"})["rows"], [[1]])
+                    self.assertEqual(ask(s, {"function": "MetaSql", "sql": "select 1 from SETUP"})["rows"], [[1]])
 
 
 def main():

@@ -230,7 +230,7 @@ TEST(ServerErrors, BadRequestsAnswer400AndTheConnectionGoesOn) {
     EXPECT_EQ((*a)["error"].toInt(), c.status);
     EXPECT_TRUE((*a)["message"].toString().contains(QLatin1String(c.says))) << Msg(*a);
   }
-  const auto a = raw.ask({{"function", "MetaSql"}, {"sql", "select 1 from RDB$DATABASE"}});
+  const auto a = raw.ask({{"function", "MetaSql"}, {"sql", "select 1 from SETUP"}});
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ((*a)["rows"].toArray(), QJsonArray{QJsonArray{1}});
 }
@@ -426,7 +426,7 @@ TEST(ServerErrors, ValueEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expr);
-    const QJsonObject a = t.request("MetaSql", QStringLiteral("select %1 from RDB$DATABASE").arg(c.expr));
+    const QJsonObject a = t.request("MetaSql", QStringLiteral("select %1 from SETUP").arg(c.expr));
     ASSERT_EQ(Status(a), 200) << Msg(a);
     EXPECT_EQ(a["rows"].toArray(), QJsonArray{QJsonArray{c.want}});
   }
@@ -468,14 +468,18 @@ TEST(ServerErrors, IdleConnectionsAreClosed) {
   ASSERT_FALSE(LoginAs(client, "SUPERVISOR", "SUPERVISOR").isEmpty());
   EXPECT_EQ(Status(client.request({{"function", "RPC"}, {"fields", QJsonArray{"SQUARE", "2", "2"}}})), 200);
   Spin(2000);
-  const QJsonObject a = client.request({{"function", "MetaSql"}, {"sql", "select 1 from RDB$DATABASE"}});
+  const QJsonObject a = client.request({{"function", "MetaSql"}, {"sql", "select 1 from SETUP"}});
   EXPECT_EQ(Status(a), 200) << Msg(a);
 }
 
 TEST(ServerErrors, LoginOutcomes) {
   KvTestServer t;
+  // Logins on a connection of their own: locking ADMIN would end the
+  // session of a connection logged in as ADMIN.
+  KvWireClient guest;
+  guest.setEndpoint("127.0.0.1", t.port(), t.db().secret());
   auto login = [&](const QString& user, const QString& password) {
-    const QJsonObject a = t.client().request({{"function", "Login"}, {"user", user}, {"password", password}});
+    const QJsonObject a = guest.request({{"function", "Login"}, {"user", user}, {"password", password}});
     EXPECT_EQ(Status(a), 200) << Msg(a);
     return a["outcome"].toString();
   };
@@ -511,7 +515,7 @@ TEST(ServerErrors, LoginOutcomes) {
   exec("update ML_USR set STATUS = 'X' where USERID = 'ADMIN'");
   EXPECT_EQ(login("ADMIN", "ADMIN"), "INVALID");
 
-  const QJsonObject a = t.client().request(
+  const QJsonObject a = guest.request(
       {{"function", "Login"}, {"user", "ADMIN"}, {"password", "ADMIN"}, {"testingServer", true}});
   EXPECT_EQ(a["outcome"].toString(), "TESTSERVER");
   EXPECT_EQ(login("SUPERVISOR", "SUPERVISOR"), "OK");

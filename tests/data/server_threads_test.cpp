@@ -12,17 +12,11 @@
 #include <optional>
 #include <thread>
 
+#include "kvbusy.h"
 #include "kvtest.h"
 
 namespace {
 
-// A statement that keeps the database busy for about ms milliseconds.
-QString busyFor(int ms) {
-  return QStringLiteral(
-             "execute block returns (N integer) as declare t timestamp; begin t = cast('now' as timestamp); N = 0; "
-             "while (datediff(millisecond from t to cast('now' as timestamp)) < %1) do N = N + 1; suspend; end")
-      .arg(ms);
-}
 
 // A blocking client: the server answers from its own threads, so the test
 // thread may simply wait on the socket.
@@ -119,14 +113,14 @@ TEST(ServerThreads, LongStatementDoesNotDelayOtherConnections) {
   KvTestServer t;
   Blocking slow(t.port());
   ASSERT_EQ(status(slow.ask(hello(t.db(), t.session()))), 200);
-  slow.send(meta(busyFor(2000)));
+  slow.send(meta(BusyForSql(2000)));
   QThread::msleep(200);  // the long statement is running
 
   Blocking quick(t.port());
   ASSERT_EQ(status(quick.ask(hello(t.db(), t.session()))), 200);
   QElapsedTimer timer;
   timer.start();
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(status(quick.ask(meta("select 1 from RDB$DATABASE"))), 200);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(status(quick.ask(meta("select 1 from SETUP"))), 200);
   // Twenty answers while the other statement still runs: far below its 2 s.
   EXPECT_LT(timer.elapsed(), 1500);
   const auto a = slow.answer(10000);
@@ -155,7 +149,7 @@ TEST(ServerThreads, NothingRunsBeforeALogin) {
   // A wrong password leaves the connection without a user.
   EXPECT_EQ((*c.ask({{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "nope"}}))["outcome"].toString(),
             "BADPASSWORD");
-  EXPECT_EQ(status(c.ask(meta("select 1 from RDB$DATABASE"))), 401);
+  EXPECT_EQ(status(c.ask(meta("select 1 from SETUP"))), 401);
 
   // A session that does not exist is refused at the Hello.
   Blocking forged(t.port());
@@ -164,14 +158,14 @@ TEST(ServerThreads, NothingRunsBeforeALogin) {
   // The test server's own session lets a second connection in without a password.
   Blocking second(t.port());
   ASSERT_EQ(status(second.ask(hello(t.db(), t.session()))), 200);
-  EXPECT_EQ(status(second.ask(meta("select 1 from RDB$DATABASE"))), 200);
+  EXPECT_EQ(status(second.ask(meta("select 1 from SETUP"))), 200);
   // EXECUTE STATEMENT could open an attachment as another user: never from a client.
   EXPECT_EQ(status(second.ask(meta("execute block returns (H varchar(200)) as begin execute statement "
-                                    "'select 1 from RDB$DATABASE' into :H; suspend; end"))),
+                                    "'select 1 from SETUP' into :H; suspend; end"))),
             403);
   // Once logged out, the session opens nothing.
   EXPECT_EQ(status(second.ask({{"function", "Logout"}})), 200);
-  EXPECT_EQ(status(second.ask(meta("select 1 from RDB$DATABASE"))), 401);
+  EXPECT_EQ(status(second.ask(meta("select 1 from SETUP"))), 401);
   Blocking third(t.port());
   EXPECT_EQ(status(third.ask(hello(t.db(), t.session()))), 401);
 }
@@ -219,7 +213,7 @@ TEST(ServerThreads, LimitsEndSlowIdleAndOversizedConnections) {
   // A paged select left unread gives its rows up after the cursor limit.
   auto reader = s.login();
   ASSERT_TRUE(reader);
-  auto first = reader->ask({{"function", "MetaSql"}, {"packetSize", 1}, {"sql", "select RDB$RELATION_NAME from RDB$RELATIONS"}});
+  auto first = reader->ask({{"function", "MetaSql"}, {"packetSize", 1}, {"sql", "select USERID from ML_USR"}});
   ASSERT_EQ(status(first), 200);
   EXPECT_TRUE((*first)["more"].toBool());
   QThread::msleep(1800);
@@ -243,7 +237,7 @@ TEST(ServerThreads, ClientThatHangsUpHasItsStatementCancelled) {
   {
     Blocking c(t.port());
     ASSERT_EQ(status(c.ask(hello(t.db(), t.session()))), 200);
-    c.send(meta(busyFor(20000)));
+    c.send(meta(BusyForSql(20000)));
     QThread::msleep(300);
     c.close();
   }
@@ -269,7 +263,7 @@ TEST(ServerThreads, StopLetsTheRunningRequestFinish) {
   ASSERT_EQ(status(c.ask(hello(db))), 200);
   ASSERT_EQ((*c.ask({{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "SUPERVISOR"}}))["outcome"].toString(),
             "OK");
-  c.send(meta(busyFor(1000)));
+  c.send(meta(BusyForSql(1000)));
   QThread::msleep(200);
   std::thread stopper([&] { server->Stop(10000); });
   const auto a = c.answer(10000);

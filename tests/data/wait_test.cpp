@@ -10,26 +10,12 @@
 #include <QTimer>
 
 #include "CommonPgm/kvui.h"
+#include "kvbusy.h"
 #include "kvtest.h"
 
 namespace {
 
-// Keeps the database busy for about ms milliseconds and answers a row.
-QString busyFor(int ms) {
-  return QStringLiteral(
-             "execute block returns (N integer) as declare t timestamp; begin t = cast('now' as timestamp); N = 0; "
-             "while (datediff(millisecond from t to cast('now' as timestamp)) < %1) do N = N + 1; suspend; end")
-      .arg(ms);
-}
 
-// A write that runs about ms milliseconds: its row stays only if it commits.
-QString slowWrite(int ms) {
-  return QStringLiteral(
-             "execute block as declare t timestamp; declare n integer = 0; begin "
-             "insert into ML_CUR (CURRENCYID) values ('ZZW'); t = cast('now' as timestamp); "
-             "while (datediff(millisecond from t to cast('now' as timestamp)) < %1) do n = n + 1; end")
-      .arg(ms);
-}
 
 QJsonObject meta(const QString& sql) { return {{"function", "MetaSql"}, {"sql", sql}}; }
 
@@ -74,7 +60,7 @@ TEST(RequestWait, CancelDropsTheConnectionAndTheNextRequestReconnects) {
   KvWireClient c;
   PointAt(c, t);
   CountingUi ui;
-  ASSERT_EQ(c.request(meta("select 1 from RDB$DATABASE"))["status"].toInt(), 200);
+  ASSERT_EQ(c.request(meta("select 1 from SETUP"))["status"].toInt(), 200);
   ui.begins = ui.ends = 0;
   ui.onWaitTick = [](int ms) { return ms < 300; };
 
@@ -82,7 +68,7 @@ TEST(RequestWait, CancelDropsTheConnectionAndTheNextRequestReconnects) {
   // 300 ms and not sent again as a lost connection's write would be.
   QElapsedTimer timer;
   timer.start();
-  const QJsonObject a = c.request({{"function", "ExecSql"}, {"sql", slowWrite(20000)}});
+  const QJsonObject a = c.request({{"function", "ExecSql"}, {"sql", SlowWriteSql(20000)}});
   EXPECT_LT(timer.elapsed(), 3000);
   EXPECT_EQ(a["status"].toInt(), KvWireClient::Cancelled);
   EXPECT_EQ(a["error"].toInt(), KvWireClient::Cancelled);
@@ -103,13 +89,13 @@ TEST(RequestWait, CancelDropsTheConnectionAndTheNextRequestReconnects) {
     KvWireClient other;
     PointAt(other, t);
     timer.restart();
-    EXPECT_EQ(other.request(meta("select 1 from RDB$DATABASE"))["status"].toInt(), 200);
+    EXPECT_EQ(other.request(meta("select 1 from SETUP"))["status"].toInt(), 200);
     EXPECT_LT(timer.elapsed(), 5000);  // far below the cancelled 20 s
   }
 
   // The same client connects afresh, in its session.
   ui.onWaitTick = nullptr;
-  const QJsonObject again = c.request(meta("select 7 from RDB$DATABASE"));
+  const QJsonObject again = c.request(meta("select 7 from SETUP"));
   ASSERT_EQ(again["status"].toInt(), 200) << again["message"].toString().toStdString();
   EXPECT_EQ(Rows(again), (QList<QVariantList>{{7}}));
   EXPECT_EQ(ui.begins, ui.ends);
@@ -125,7 +111,7 @@ TEST(RequestWait, CancelWhileConnectingOrGreeting) {
   ui.onWaitTick = [](int ms) { return ms < 200; };
   QElapsedTimer timer;
   timer.start();
-  const QJsonObject a = c.request(meta("select 1 from RDB$DATABASE"));
+  const QJsonObject a = c.request(meta("select 1 from SETUP"));
   EXPECT_LT(timer.elapsed(), 2000);
   EXPECT_EQ(a["status"].toInt(), KvWireClient::Cancelled);
   EXPECT_EQ(ui.ticksAfterCancel, 0);
@@ -134,7 +120,7 @@ TEST(RequestWait, CancelWhileConnectingOrGreeting) {
 
   // A refused connection ends its wait as well.
   mute.close();
-  const QJsonObject refused = c.request(meta("select 1 from RDB$DATABASE"));
+  const QJsonObject refused = c.request(meta("select 1 from SETUP"));
   EXPECT_EQ(refused["status"].toInt(), KvWireClient::ConnectionRefused);
   EXPECT_EQ(ui.begins, 2);
   EXPECT_EQ(ui.ends, 2);
@@ -152,14 +138,14 @@ TEST(RequestWait, ASecondRequestDuringAWaitIsRefusedAndTheFirstAnswerIsIntact) {
   QTimer::singleShot(150, [&] {
     QElapsedTimer timer;
     timer.start();
-    fromTimer = c.request(meta("select 2 from RDB$DATABASE"));
+    fromTimer = c.request(meta("select 2 from SETUP"));
     timerTook = timer.elapsed();
   });
   ui.onWaitTick = [&](int) {
     if (fromTick.isEmpty()) fromTick = c.request({{"function", "ExecSql"}, {"sql", "delete from ML_CUR"}});
     return true;
   };
-  const QJsonObject a = c.request(meta(busyFor(700)));
+  const QJsonObject a = c.request(meta(BusyForSql(700)));
 
   ASSERT_EQ(a["status"].toInt(), 200) << a["message"].toString().toStdString();
   const QJsonArray rows = a["rows"].toArray();
@@ -177,5 +163,5 @@ TEST(RequestWait, ASecondRequestDuringAWaitIsRefusedAndTheFirstAnswerIsIntact) {
 
   // The client goes on as before.
   ui.onWaitTick = nullptr;
-  EXPECT_EQ(Rows(c.request(meta("select 3 from RDB$DATABASE"))), (QList<QVariantList>{{3}}));
+  EXPECT_EQ(Rows(c.request(meta("select 3 from SETUP"))), (QList<QVariantList>{{3}}));
 }

@@ -204,7 +204,7 @@ TEST(DatasetModel, PagedDatasetFetchesOnDemand) {
   TdbOClientDataset ds;
   ds.ClientConnection = &conn;
   ds.PacketSize = 10;
-  ds.SetSqlText("with recursive n (i) as (select 1 from rdb$database union all select i + 1 from n where i < 25) "
+  ds.SetSqlText("with recursive n (i) as (select 1 from SETUP union all select i + 1 from n where i < 25) "
                 "select i from n");
   ASSERT_TRUE(ds.Open());
   KvDatasetModel m(&ds);

@@ -18,6 +18,7 @@
 #include "data/client/dbclient.h"
 #include "forms/kvdatasetmodel.h"
 #include "forms/qvdbgrid.h"
+#include "kvbusy.h"
 #include "kvtest.h"
 
 namespace {
@@ -86,13 +87,6 @@ void Spin(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Busy for about ms milliseconds on the server.
-QString busyFor(int ms) {
-  return QStringLiteral(
-             "execute block returns (N integer) as declare t timestamp; begin t = cast('now' as timestamp); N = 0; "
-             "while (datediff(millisecond from t to cast('now' as timestamp)) < %1) do N = N + 1; suspend; end")
-      .arg(ms);
-}
 
 }  // namespace
 
@@ -295,7 +289,7 @@ TEST(WaitUi, CancelOfferStopsALongRequest) {
   });
   poll.start(50);
   clock.start();
-  const QJsonObject a = c.request({{"function", "MetaSql"}, {"sql", busyFor(20000)}});
+  const QJsonObject a = c.request({{"function", "MetaSql"}, {"sql", BusyForSql(20000)}});
   poll.stop();
 
   EXPECT_EQ(a["status"].toInt(), KvWireClient::Cancelled);
@@ -305,6 +299,6 @@ TEST(WaitUi, CancelOfferStopsALongRequest) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   Spin(50);
   // The next request connects afresh and answers.
-  EXPECT_EQ(Rows(c.request({{"function", "MetaSql"}, {"sql", "select 5 from RDB$DATABASE"}})),
+  EXPECT_EQ(Rows(c.request({{"function", "MetaSql"}, {"sql", "select 5 from SETUP"}})),
             (QList<QVariantList>{{5}}));
 }

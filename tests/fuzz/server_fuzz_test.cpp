@@ -166,7 +166,7 @@ class ServerFuzz : public ::testing::Test {
   void CheckStillServing(const std::string& after) {
     QElapsedTimer t;
     t.start();
-    const QJsonObject a = srv.request(QStringLiteral("MetaSql"), QStringLiteral("select 1 from RDB$DATABASE"));
+    const QJsonObject a = srv.request(QStringLiteral("MetaSql"), QStringLiteral("select 1 from SETUP"));
     ASSERT_EQ(Status(a), 200) << after << ": " << a.value(QLatin1String("message")).toString().toStdString();
     ASSERT_EQ(Rows(a), (QList<QVariantList>{{1}})) << after;
     EXPECT_LT(t.elapsed(), 2000) << after;

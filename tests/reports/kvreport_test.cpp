@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -575,6 +577,7 @@ TEST(KvArchive, ThreePagesReadBackIdentical) {
   const QString path = dir.filePath("job.raf");
   QString error;
   ASSERT_TRUE(WriteArchive(path, pages, &error)) << error.toStdString();
+  EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0);  // the owner's only
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"job.raf"}) << "no temporary file left";
   KvReportPages back;
   ASSERT_TRUE(ReadArchive(path, &back, &error)) << error.toStdString();
@@ -882,9 +885,10 @@ TEST(KvReportOut, PrintingHonoursTheRangeAndTheDialogCanPrintToAFile) {
 TEST(KvReportServer, DatasetInPacketsPrintsEveryRow) {
   KvTestSession s;
   s.exec("create table RPT_LINES (KEYNO varchar(10) not null primary key, AMT numeric(15,2), DATEIN date)");
-  s.exec("execute block as declare i integer = 1; begin while (i <= 25) do begin "
-         "insert into RPT_LINES values ('L' || lpad(cast(:i as varchar(3)), 3, '0'), :i * 100.25, "
-         "dateadd(:i day to date '2024-01-31')); i = i + 1; end end");
+  for (int i = 1; i <= 25; ++i)
+    s.exec(QStringLiteral("insert into RPT_LINES values ('L%1', %2 * 100.25, dateadd(%2 day to date '2024-01-31'))")
+               .arg(i, 3, 10, QChar('0'))
+               .arg(i));
   TdbOClientDataset ds;
   ds.ClientConnection = s.zdm().client_connection;
   ds.SetSqlText("select KEYNO, AMT, DATEIN from RPT_LINES order by KEYNO");

@@ -431,7 +431,7 @@ TEST(MainMenu, ClearTempTables) {
     Boxes boxes(c.answer);
     w.mnu_ClearTemp->trigger();
     EXPECT_EQ(boxes.texts, c.boxes);
-    EXPECT_EQ(s.scalar("select (select count(*) from Z_CHECKLIST) + (select count(*) from ML_LOCK) from rdb$database")
+    EXPECT_EQ(s.scalar("select (select count(*) from Z_CHECKLIST) + (select count(*) from ML_LOCK) from SETUP")
                   .toInt(),
               c.rowsLeft);
   }

@@ -22,8 +22,12 @@ struct Messages {
   zsub::ScopedShowMsgHook hook;
 };
 
+// On a connection of its own: a login ends the earlier session of its
+// connection, which the window's connection shares.
 QString LoginOutcome(KvTestSession& s, const QString& user, const QString& password) {
-  return s.server().client().request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
+  KvWireClient c;
+  c.setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  return c.request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
       .value("outcome")
       .toString();
 }

@@ -16,6 +16,18 @@
 
 namespace {
 
+// Statements that keep the database busy for a while, for tests of waits
+// and cancels (clients may not send EXECUTE BLOCK).
+const char kTestProcedures[] =
+    "set term ^ ;\n"
+    "create procedure T_BUSY (MS integer) returns (N integer) as declare t timestamp; begin "
+    "t = cast('now' as timestamp); N = 0; "
+    "while (datediff(millisecond from t to cast('now' as timestamp)) < MS) do N = N + 1; suspend; end^\n"
+    "create procedure T_SLOWWRITE (MS integer) as declare t timestamp; declare n integer = 0; begin "
+    "insert into ML_CUR (CURRENCYID) values ('ZZW'); t = cast('now' as timestamp); "
+    "while (datediff(millisecond from t to cast('now' as timestamp)) < MS) do n = n + 1; end^\n"
+    "set term ; ^\n";
+
 // Built once from db/ and copied for each test. The template is shared by all
 // test processes of a build (keyed by the scripts' content) so that CTest's
 // one-process-per-test does not rebuild it each time.
@@ -29,6 +41,7 @@ QString templateFolder() {
 QString scriptsHash() {
   QCryptographicHash h(QCryptographicHash::Sha1);
   h.addData(QByteArray(KV_VERSION));
+  h.addData(QByteArray(kTestProcedures));
   QDir d(QStringLiteral(KV_SOURCE_DB_DIR));
   for (const QString& f : d.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
     QFile file(d.filePath(f));
@@ -62,6 +75,20 @@ QString templateDatabase() {
     opt.supervisorPassword = QStringLiteral("SUPERVISOR");
     opt.adminPassword = QStringLiteral("ADMIN");
     if (!kvdb::InitDatabase(cfg, opt, &err)) throw std::runtime_error(err.toStdString());
+    {
+      const QString name = QStringLiteral("kvtemplate");
+      bool ok;
+      {
+        QSqlDatabase db;
+        ok = kvdb::Open(cfg, name, &db, &err);
+        QFile grants(QStringLiteral(KV_SOURCE_DB_DIR "/90_grants.sql"));
+        ok = ok && grants.open(QIODevice::ReadOnly) &&
+             kvdb::RunScript(db, QString::fromLatin1(kTestProcedures) + QString::fromUtf8(grants.readAll()), &err);
+        db.close();
+      }
+      QSqlDatabase::removeDatabase(name);
+      if (!ok) throw std::runtime_error(err.toStdString());
+    }
     if (!QFile::rename(tmp, p)) throw std::runtime_error("cannot store the template database");
     path = p;
   }

@@ -56,7 +56,8 @@ void HandleRequestError(int errorCode, const QString& message) {
   if (!folder.isEmpty()) {
     QDir().mkpath(folder);
     QFile f(QDir(folder).filePath(QStringLiteral("ErrorSQL.txt")));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(message.toUtf8());
+    // The failed SQL may carry data: the owner's only.
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) f.write(message.toUtf8());
   }
   throw zsub::Abort();
 }

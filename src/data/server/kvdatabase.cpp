@@ -297,7 +297,14 @@ void PauseAfterConflict(int attempt) {
   QThread::msleep(std::min(10 * attempt, 50) + QRandomGenerator::global()->bounded(10));
 }
 
-bool UsesExecuteStatement(const QString& sql) {
+namespace {
+
+// Calls f(word, previous) for every keyword or name of the text outside
+// string literals and comments, upper-cased; a quoted name counts as a word
+// too. `previous` is the word before, when only blanks or comments came
+// between, else empty. f returns true to stop.
+template <typename F>
+bool anyWord(const QString& sql, F&& f) {
   const int n = sql.size();
   auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; };
   // The closing delimiter of a q'...' literal.
@@ -310,7 +317,7 @@ bool UsesExecuteStatement(const QString& sql) {
       default: return c;
     }
   };
-  QString last;  // the previous word, unless something other than blanks or comments came since
+  QString last;
   int i = 0;
   while (i < n) {
     const QChar c = sql[i];
@@ -348,6 +355,10 @@ bool UsesExecuteStatement(const QString& sql) {
         }
         ++j;
       }
+      if (c == '"') {
+        // A quoted name is not a keyword, but it names what it names.
+        if (f(QLatin1Char('"') + sql.mid(i + 1, j - i - 1).toUpper(), QString())) return true;
+      }
       i = j + 1;
       last.clear();
       continue;
@@ -356,7 +367,7 @@ bool UsesExecuteStatement(const QString& sql) {
       int j = i;
       while (j < n && isWord(sql[j])) ++j;
       const QString word = sql.mid(i, j - i).toUpper();
-      if (word == QLatin1String("STATEMENT") && last == QLatin1String("EXECUTE")) return true;
+      if (f(word, last)) return true;
       last = word;
       i = j;
       continue;
@@ -365,6 +376,29 @@ bool UsesExecuteStatement(const QString& sql) {
     ++i;
   }
   return false;
+}
+
+}  // namespace
+
+bool UsesExecuteStatement(const QString& sql) {
+  return anyWord(sql, [](const QString& w, const QString& last) {
+    return w == QLatin1String("STATEMENT") && last == QLatin1String("EXECUTE");
+  });
+}
+
+QString RefusedClientText(const QString& sql) {
+  QString why;
+  anyWord(sql, [&](const QString& w, const QString& last) {
+    if (last == QLatin1String("EXECUTE") && (w == QLatin1String("STATEMENT") || w == QLatin1String("BLOCK")))
+      why = QStringLiteral("EXECUTE %1 is not accepted from clients").arg(w);
+    // No user name of the schema holds these; a digit run glued before a
+    // name ("1rdb$...") is read apart by the database, so any place counts.
+    for (const char* sys : {"RDB$", "MON$", "SEC$"})
+      if (why.isEmpty() && w.contains(QLatin1String(sys)))
+        why = QStringLiteral("System tables and functions (RDB$, MON$, SEC$) are not accepted from clients");
+    return !why.isEmpty();
+  });
+  return why;
 }
 
 }  // namespace kvdb

@@ -74,5 +74,11 @@ void PauseAfterConflict(int attempt);
 // to any database as any user, and an embedded database checks no password,
 // so the request path must refuse such text whatever rights its user has.
 bool UsesExecuteStatement(const QString& sql);
+// Why the request path refuses a client's SQL text, or empty: EXECUTE
+// STATEMENT, EXECUTE BLOCK (a block could hide either of the others from
+// this check) and any name of the system tables and functions (RDB$, MON$,
+// SEC$: the catalogue, other attachments, context variables). Literals and
+// comments do not count; quoted names do, in any case.
+QString RefusedClientText(const QString& sql);
 
 }  // namespace kvdb

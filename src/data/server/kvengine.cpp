@@ -785,6 +785,28 @@ KvAnswer KvSqlEngine::DbTables() {
   return a;
 }
 
+KvAnswer KvSqlEngine::CatalogueHas(const QString& kind, const QString& name) {
+  static const QHash<QString, const char*> sql{
+      {QStringLiteral("RELATION"), "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?"},
+      {QStringLiteral("PROCEDURE"), "select 1 from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ?"},
+      {QStringLiteral("FUNCTION"), "select 1 from RDB$FUNCTIONS where RDB$FUNCTION_NAME = ?"},
+  };
+  const char* text = sql.value(kind.toUpper());
+  if (!text) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("Unknown catalogue kind: %1").arg(kind));
+  RunScope run(*this);
+  kvfb::Transaction tr;
+  kvfb::Status st;
+  if (!tr.Start(handle(), kvfb::TxMode::ReadOnly, 0, st)) return fail(st);
+  KvAnswer a;
+  a.columns.push_back({QStringLiteral("CONSTANT"), QStringLiteral("ftinteger"), 4});
+  bool found = false;
+  QString err;
+  if (!eachRow(tr, text, {name}, st, &err, [&](const kvfb::Statement&) { found = true; }))
+    return KvAnswer::Fail(500, kverr::Database, err);
+  if (found) a.addRow({1});
+  return a;
+}
+
 // ---- writes ---------------------------------------------------------------
 
 bool KvSqlEngine::IsValidRequestId(const QString& id) {

@@ -17,6 +17,7 @@
 namespace kverr {
 constexpr int BadRequest = 400;    // malformed or incomplete request
 constexpr int Unauthorised = 401;  // no valid secret presented
+constexpr int Forbidden = 403;     // client text the request path never runs
 constexpr int Database = 500;      // the database refused the statement
 constexpr int UnknownFunction = 501;
 constexpr int Busy = 503;  // no free connection or attachment
@@ -84,6 +85,11 @@ class KvSqlEngine {
   KvAnswer TableSql(const QString& table, const QString& filter, const QString& orderBy, int packetSize,
                     KvCursor* cursor);
   KvAnswer DbTables();
+  // Whether the catalogue holds a table, procedure or function (kind
+  // "RELATION", "PROCEDURE", "FUNCTION") of that name: one row or none. The
+  // server's own fixed statement, for clients that may not name the
+  // system tables themselves.
+  KvAnswer CatalogueHas(const QString& kind, const QString& name);
   KvAnswer NextPacket(KvCursor* cursor, int packetSize);
 
   // Stops the statement this engine's thread is running, from any thread:

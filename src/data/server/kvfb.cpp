@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -223,6 +225,40 @@ bool Statement::Prepare(Transaction& tr, const QByteArray& sqlUtf8, Status& st) 
   return true;
 }
 
+namespace {
+
+// The stored integer of a whole or scaled number parameter of `size` bytes;
+// false when the value does not fit (a 40-digit number must not become 0
+// or wrap around). Text that is no number at all stays 0, as the QIBASE
+// driver made it.
+bool wholeNumber(const QVariant& val, double scale, int size, qint64* out) {
+  const qint64 hi = size == 8 ? std::numeric_limits<qint64>::max() : size == 4 ? INT32_MAX : SHRT_MAX;
+  const qint64 lo = size == 8 ? std::numeric_limits<qint64>::min() : size == 4 ? INT32_MIN : SHRT_MIN;
+  const int type = val.typeId();
+  bool ok = false;
+  if (!scale && (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Long ||
+                 type == QMetaType::Short || type == QMetaType::Bool)) {
+    *out = val.toLongLong();
+  } else if (!scale && (type == QMetaType::ULongLong || type == QMetaType::UInt)) {
+    if (val.toULongLong() > quint64(hi)) return false;
+    *out = qint64(val.toULongLong());
+  } else if (!scale && type == QMetaType::QString && (*out = val.toString().trimmed().toLongLong(&ok), ok)) {
+  } else {
+    double d = val.toDouble(&ok);
+    if (!ok) {
+      *out = 0;
+      return true;
+    }
+    d = scale ? std::floor(0.5 + d * scale) : std::round(d);
+    // -2^63 and 2^63 are exact doubles; NaN fails every comparison.
+    if (!(d >= double(lo) && d < -double(lo))) return false;
+    *out = qint64(d);
+  }
+  return *out >= lo && *out <= hi;
+}
+
+}  // namespace
+
 bool Statement::Bind(Transaction& tr, const QVariantList& values, Status& st, QString* error) {
   st.clear();
   const int n = paramCount();
@@ -269,19 +305,27 @@ bool Statement::Bind(Transaction& tr, const QVariantList& values, Status& st, QS
         std::memcpy(d + 2, text[i].constData(), size_t(len));
         break;
       }
-      case SQL_INT64: {
-        const qint64 x = scale ? qint64(std::floor(0.5 + val.toDouble() * scale)) : val.toLongLong();
-        std::memcpy(d, &x, 8);
-        break;
-      }
-      case SQL_LONG: {
-        const qint32 x = scale ? qint32(std::floor(0.5 + val.toDouble() * scale)) : qint32(val.toInt());
-        std::memcpy(d, &x, 4);
-        break;
-      }
+      case SQL_INT64:
+      case SQL_LONG:
       case SQL_SHORT: {
-        const short x = scale ? short(std::floor(0.5 + val.toDouble() * scale)) : short(val.toInt());
-        std::memcpy(d, &x, 2);
+        const int size = (v.sqltype & ~1) == SQL_INT64 ? 8 : (v.sqltype & ~1) == SQL_LONG ? 4 : 2;
+        qint64 x = 0;
+        if (!wholeNumber(val, scale, size, &x)) {
+          *error = QStringLiteral("Parameter %1: %2 is out of range for its column (%3)")
+                       .arg(i + 1)
+                       .arg(val.toString().left(60))
+                       .arg(size == 8 ? QStringLiteral("bigint") : size == 4 ? QStringLiteral("integer")
+                                                                             : QStringLiteral("smallint"));
+          return false;
+        }
+        if (size == 8) std::memcpy(d, &x, 8);
+        else if (size == 4) {
+          const qint32 y = qint32(x);
+          std::memcpy(d, &y, 4);
+        } else {
+          const short y = short(x);
+          std::memcpy(d, &y, 2);
+        }
         break;
       }
       case SQL_FLOAT: {

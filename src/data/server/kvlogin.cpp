@@ -232,3 +232,14 @@ KvAnswer KvLoginService::SetPassword(const QString& userId, const QString& newPa
   }
   return outcome(QStringLiteral("OK"));
 }
+
+bool KvLoginService::MayHoldSession(const QString& userId, QString* error) {
+  Attachment att(owner_);
+  if (!att.isOpen()) {
+    *error = att.error();
+    return false;
+  }
+  UserState st;
+  if (!readState(att, userId, &st, error)) return false;
+  return st.exists && st.status != QLatin1String("X") && !locked(st);
+}

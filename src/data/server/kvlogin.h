@@ -38,6 +38,9 @@ class KvLoginService {
   // clears the failed-login counter, in the same transaction. Outcomes, in
   // this order: "EMPTY" (blank password), "DENIED", "NOUSER", "OK".
   KvAnswer SetPassword(const QString& userId, const QString& newPassword, const QString& byUser, bool unlock);
+  // Whether the user may keep a session: exists, status not "X", not locked.
+  // False with *error filled when the database cannot tell.
+  bool MayHoldSession(const QString& userId, QString* error);
 
  private:
   KvDbConfig owner_;

@@ -29,6 +29,7 @@
 #endif
 
 #include "data/kvsql.h"
+#include "data/kvcatalogue.h"
 #include "data/server/kvengine.h"
 #include "data/server/kvframe.h"
 #include "data/server/kvlogin.h"
@@ -121,16 +122,23 @@ void KvServerOptions::ReadSettings(const QString& iniFile) {
   if (ok && n > 0) maxConnections = n;
   const int lock = s.value(QStringLiteral("LockTimeout")).toInt(&ok);
   if (ok && lock > 0) lockTimeoutSec = lock;
+  const int idleHours = s.value(QStringLiteral("SessionIdleHours")).toInt(&ok);
+  if (ok && idleHours > 0) sessionIdleSec = idleHours * 3600;
+  const int maxHours = s.value(QStringLiteral("SessionHours")).toInt(&ok);
+  if (ok && maxHours > 0) sessionMaxSec = maxHours * 3600;
   s.endGroup();
 }
 
 // ---- Sessions ------------------------------------------------------------------------------------
 
 // Sessions opened by a login. Another connection of the same program presents
-// the token with its Hello instead of logging in again.
+// the token with its Hello instead of logging in again. A token ends when
+// unused for idleSec, maxSec after the login whatever its use, on Logout, on
+// a newer login of its connection, and with every token of its user when the
+// user's password changes or the user is deactivated or locked.
 class KvSessions {
  public:
-  explicit KvSessions(int idleSec) : idleSec_(idleSec) {}
+  KvSessions(int idleSec, int maxSec, int checkSec) : idleSec_(idleSec), maxSec_(maxSec), checkSec_(checkSec) {}
 
   QByteArray Create(const QString& user) {
     unsigned char raw[32];
@@ -138,36 +146,56 @@ class KvSessions {
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toHex();
     QMutexLocker l(&m_);
     expire();
-    map_.insert(token, {user, now()});
+    const qint64 t = now();
+    map_.insert(token, {user, t, t, t});
     return token;
   }
-  bool Lookup(const QByteArray& token, QString* user) {
+  // The token's user, or false when it has ended. *checkDue: the user's
+  // status was last read checkSec ago or more (the caller reads it and
+  // calls Checked or EndUser).
+  bool Lookup(const QByteArray& token, QString* user, bool* checkDue = nullptr) {
     QMutexLocker l(&m_);
     expire();
     auto it = map_.find(token);
     if (it == map_.end()) return false;
     it->last = now();
     *user = it->user;
+    if (checkDue) *checkDue = it->last - it->checked >= checkSec_;
     return true;
+  }
+  void Checked(const QString& user) {
+    QMutexLocker l(&m_);
+    const qint64 t = now();
+    for (Entry& e : map_)
+      if (e.user == user) e.checked = t;
   }
   void End(const QByteArray& token) {
     QMutexLocker l(&m_);
     map_.remove(token);
   }
+  void EndUser(const QString& user) {
+    QMutexLocker l(&m_);
+    for (auto it = map_.begin(); it != map_.end();) it = it->user == user ? map_.erase(it) : ++it;
+  }
 
  private:
   struct Entry {
     QString user;
+    qint64 created;
     qint64 last;
+    qint64 checked;  // when the user's status was last read
   };
   static qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
   void expire() {
     const qint64 t = now();
-    for (auto it = map_.begin(); it != map_.end();) it = (t - it->last > idleSec_) ? map_.erase(it) : ++it;
+    for (auto it = map_.begin(); it != map_.end();)
+      it = (t - it->last > idleSec_ || t - it->created > maxSec_) ? map_.erase(it) : ++it;
   }
   QMutex m_;
   QHash<QByteArray, Entry> map_;
   int idleSec_;
+  int maxSec_;
+  int checkSec_;
 };
 
 // ---- Core ------------------------------------------------------------------------------------------
@@ -196,7 +224,7 @@ class KvListener;
 class KvServerCore {
  public:
   KvServerOptions opt;
-  KvSessions sessions{12 * 3600};
+  KvSessions sessions;
   QThread listenThread;
   KvListener* listener = nullptr;
   std::atomic<bool> stopping{false};
@@ -207,7 +235,8 @@ class KvServerCore {
   QHash<KvConnection*, std::shared_ptr<KvRunning>> connections;
   std::vector<std::unique_ptr<QThread>> threads;
 
-  explicit KvServerCore(const KvServerOptions& o) : opt(o), sessions(o.sessionIdleSec) {}
+  explicit KvServerCore(const KvServerOptions& o)
+      : opt(o), sessions(o.sessionIdleSec, o.sessionMaxSec, o.sessionCheckSec) {}
 
   KvDbConfig requestDb() const {
     return opt.requestDb.database.isEmpty() ? KvDbConfig::RequestPath(opt.db) : opt.requestDb;
@@ -386,15 +415,50 @@ class KvConnection : public QObject {
     const auto it = routes().find(fn);
     if (it == routes().end())
       return fail(501, kverr::UnknownFunction, QStringLiteral("Unknown function code: %1").arg(fn));
+    if (!user_.isEmpty() && fn != QLatin1String("LOGIN") && fn != QLatin1String("LOGOUT") && !sessionAlive())
+      return fail(401, kverr::Unauthorised, QStringLiteral("The session has ended: log in again"));
     if (it->needsLogin && user_.isEmpty()) return notLoggedIn();
     return (this->*(it->handler))(r);
   }
 
-  // EXECUTE STATEMENT can open an attachment as another user (an embedded
-  // database checks no password), so no client text may use it.
-  static bool refusedText(const QString& sql) { return kvdb::UsesExecuteStatement(sql); }
-  static QByteArray refused() {
-    return fail(403, kverr::Unauthorised, QStringLiteral("EXECUTE STATEMENT is not accepted from clients"));
+  // Client text the request path never runs, as the failure answer (empty:
+  // the text may run). A NUL would end the text the database reads early,
+  // so the statement run would not be the one sent. EXECUTE STATEMENT can
+  // attach as another user (an embedded database checks no password);
+  // the system tables and context functions show other attachments and the
+  // catalogue (the program's own lookups are the server's, below).
+  static QByteArray refusedText(const QString& sql) {
+    if (const qsizetype at = sql.indexOf(QChar(0)); at >= 0)
+      return fail(400, kverr::BadRequest,
+                  QStringLiteral("The SQL text holds a NUL character (position %1): nothing was run").arg(at + 1));
+    const QString why = kvdb::RefusedClientText(sql);
+    return why.isEmpty() ? QByteArray() : fail(403, kverr::Forbidden, why);
+  }
+
+  // Whether the connection's session still stands; when it ended (logout
+  // elsewhere, password change, lock, deactivation, its lifetime) the
+  // connection is logged out.
+  bool sessionAlive() {
+    QString user;
+    bool checkDue = false;
+    bool alive = core_->sessions.Lookup(session_, &user, &checkDue);
+    if (alive && checkDue) alive = userMayHoldSession(user_);
+    if (!alive) {
+      user_.clear();
+      session_.clear();
+    }
+    return alive;
+  }
+
+  // Reads the user's status; a user deactivated or locked has every session
+  // ended. A database failure keeps the sessions (it is asked again later).
+  bool userMayHoldSession(const QString& user) {
+    QString err;
+    const bool may = KvLoginService(core_->opt.db).MayHoldSession(user, &err);
+    if (!may && !err.isEmpty()) return true;
+    if (may) core_->sessions.Checked(user);
+    else core_->sessions.EndUser(user);
+    return may;
   }
 
   static QByteArray notLoggedIn() {
@@ -449,7 +513,7 @@ class KvConnection : public QObject {
       const QByteArray token = str(r, "session").toLatin1();
       if (!token.isEmpty()) {
         QString user;
-        if (!core_->sessions.Lookup(token, &user))
+        if (!core_->sessions.Lookup(token, &user) || !userMayHoldSession(user))
           return fail(401, kverr::Unauthorised, QStringLiteral("The session has ended: log in again"));
         user_ = user;
         session_ = token;
@@ -465,16 +529,22 @@ class KvConnection : public QObject {
     if (!has(r, "sql")) return missing("sql");
     const QString sql = str(r, "sql");
     if (user_.isEmpty() && !isPreLoginSql(sql)) return notLoggedIn();
-    if (refusedText(sql)) return refused();
+    QString kind, name;
+    const bool lookup = kvsql::IsCatalogueLookup(sql, &kind, &name);
+    if (QByteArray no = refusedText(sql); !no.isEmpty() && !lookup) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
+    if (lookup) {
+      cursor_ = KvCursor{};
+      return e->CatalogueHas(kind, name).toJson();
+    }
     return e->MetaSql(sql, packet(r), &cursor_).toJson();
   }
 
   QByteArray onExecSql(const QJsonObject& r) {
     if (!has(r, "sql")) return missing("sql");
-    if (refusedText(str(r, "sql"))) return refused();
+    if (QByteArray no = refusedText(str(r, "sql")); !no.isEmpty()) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
@@ -499,7 +569,7 @@ class KvConnection : public QObject {
       }
     }
     for (const QString& sql : std::as_const(list))
-      if (refusedText(sql)) return refused();
+      if (QByteArray no = refusedText(sql); !no.isEmpty()) return no;
     QList<int> expect;
     for (const QJsonValue& v : r.value(QLatin1String("expectRows")).toArray()) expect << v.toInt(-1);
     QByteArray f;
@@ -520,7 +590,8 @@ class KvConnection : public QObject {
 
   QByteArray onTableSql(const QJsonObject& r) {
     if (!has(r, "table")) return missing("table");
-    if (refusedText(str(r, "filter")) || refusedText(str(r, "orderBy"))) return refused();
+    for (const char* key : {"table", "filter", "orderBy"})
+      if (QByteArray no = refusedText(str(r, key)); !no.isEmpty()) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
@@ -552,7 +623,7 @@ class KvConnection : public QObject {
     for (const QJsonValue& v : fv.toArray())
       fields << (v.isDouble() ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest) : v.toString());
     for (const QString& field : std::as_const(fields))
-      if (refusedText(field)) return refused();
+      if (QByteArray no = refusedText(field); !no.isEmpty()) return no;
     QByteArray f;
     if (!engine(&f)) return f;
     return rpc_->Run(fields).toJson();
@@ -563,12 +634,17 @@ class KvConnection : public QObject {
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
-    // A refused login leaves the connection as it was. The previous session
-    // stays valid: other connections of the program may still present it.
-    if (a.ok() && a.extra.value(QLatin1String("outcome")).toString() == QLatin1String("OK")) {
+    // A refused login leaves the connection as it was; a successful one ends
+    // the connection's previous session. A failure that locked the user ends
+    // the user's sessions.
+    const QString outcome = a.extra.value(QLatin1String("outcome")).toString();
+    if (a.ok() && outcome == QLatin1String("OK")) {
+      if (!session_.isEmpty()) core_->sessions.End(session_);
       user_ = str(r, "user");
       session_ = core_->sessions.Create(user_);
       a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
+    } else if (a.ok()) {
+      sessionsAfter(str(r, "user"), a);
     }
     return a.toJson();
   }
@@ -577,7 +653,9 @@ class KvConnection : public QObject {
     if (!has(r, "user")) return missing("user");
     QByteArray f;
     if (!engine(&f)) return f;
-    return login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword")).toJson();
+    KvAnswer a = login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword"));
+    sessionsAfter(str(r, "user"), a);
+    return a.toJson();
   }
 
   // A password set by user maintenance: the session's user must hold the
@@ -586,7 +664,26 @@ class KvConnection : public QObject {
     if (!has(r, "user")) return missing("user");
     QByteArray f;
     if (!engine(&f)) return f;
-    return login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false).toJson();
+    KvAnswer a = login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false);
+    sessionsAfter(str(r, "user"), a);
+    return a.toJson();
+  }
+
+  // A new password ends the user's sessions; the connection that set it, when
+  // logged in as that user, goes on with a new one (in the answer). A wrong
+  // password that reached the lock ends them too.
+  void sessionsAfter(const QString& user, KvAnswer& a) {
+    const QString outcome = a.extra.value(QLatin1String("outcome")).toString();
+    if (outcome == QLatin1String("OK")) {
+      core_->sessions.EndUser(user);
+      if (user == user_) {
+        session_ = core_->sessions.Create(user_);
+        a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
+      }
+    } else if (outcome == QLatin1String("BADOLD") || outcome == QLatin1String("BADPASSWORD") ||
+               outcome == QLatin1String("LOCKED")) {
+      userMayHoldSession(user);
+    }
   }
 
   QByteArray onLogout(const QJsonObject&) {

@@ -19,7 +19,9 @@ struct KvServerOptions {
   int lockTimeoutSec = 10;       // a statement waits this long for another's lock
   qint64 maxRequestBytes = 16 * 1024 * 1024;
   qint64 maxHelloBytes = 4096;   // frames before Hello are small
-  int sessionIdleSec = 12 * 3600;  // a login's session lives this long unused
+  int sessionIdleSec = 4 * 3600;   // a login's session ends this long unused
+  int sessionMaxSec = 12 * 3600;   // and this long after the login, used or not
+  int sessionCheckSec = 60;        // a session's user status is read again this often
 
   // Reads the [Server] section of a settings file (Connections=...).
   void ReadSettings(const QString& iniFile);
