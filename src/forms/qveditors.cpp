@@ -242,11 +242,18 @@ QString TQVCurrencyEdit::textFromValue(double value) const { return kvmoney::For
 
 TQVDBCurrencyEdit::TQVDBCurrencyEdit(QWidget* parent) : TQVCurrencyEdit(parent), link_(new KvFieldLink(this)) {
   setKeyboardTracking(false);
+  // Prices and rates keep the decimals they are stored with.
+  setDecimals(6);
   connect(link_, &KvFieldLink::Refresh, this, &TQVDBCurrencyEdit::showField);
   connect(this, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     if (!updating_) link_->Write(v);
   });
   showField();
+}
+
+QString TQVDBCurrencyEdit::textFromValue(double value) const {
+  // "1,234.50" as the grid shows it; more decimals only when the value has them.
+  return kvmoney::FormatForEditor(KvFieldKind::Money, value, true);
 }
 
 void TQVDBCurrencyEdit::SetDataSource(TdbOClientDataset* dataset, const QString& field) {
@@ -260,7 +267,7 @@ void TQVDBCurrencyEdit::SetControlReadOnly(bool readOnly) {
 
 void TQVDBCurrencyEdit::showField() {
   updating_ = true;
-  setValue(kvmoney::RoundTo(kvmoney::kAmountDecimals, link_->Value().toDouble()));
+  setValue(link_->Value().toDouble());
   setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }

@@ -139,6 +139,9 @@ class TQVDBCurrencyEdit : public TQVCurrencyEdit {
   KvFieldLink* Link() const { return link_; }
   void SetControlReadOnly(bool readOnly);
 
+ protected:
+  QString textFromValue(double value) const override;
+
  private:
   void showField();
   KvFieldLink* link_;
