@@ -63,6 +63,8 @@ Tfrm_zdtl::Tfrm_zdtl(QWidget* parent) : Tfrm_zform(parent, QStringLiteral("ZDTL"
   connect(btn_ok, &QPushButton::clicked, this, [this] { btn_okClick(); });
   connect(btn_cancel, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
   qApp->installEventFilter(this);
+  // The field line fits in 300 pixels; a small entry window need not be wide.
+  StatusBar()->SetPanelWidth(0, 300);
   SetDesignCaption(TDtlMasRules::Texts().Get("caption", FormLanguage()));
   ApplyTexts();
 }
@@ -216,21 +218,27 @@ void Tfrm_zdtl::btn_okClick() {
   if (zsub::ShowMsg(TDtlMasRules::Texts().Get("ask_save", lang), 2, lang) != KvUi::Yes) return;
   busy(true);
   if (QWidget* f = entry_->focusWidget()) f->clearFocus();
-  const bool saved = RunAction([this] {
+  QPointer<QWidget> refused;
+  const bool saved = RunAction([this, &refused] {
     try {
       entry_->Rules().Save();
     } catch (const zsub::UserError& e) {
-      // A refused value puts the cursor into its box.
-      QString control = e.field();
+      // A refused value puts the cursor into its box once the window is
+      // enabled again.
       for (QWidget* w : entry_->findChildren<QWidget*>())
-        if (!e.field().isEmpty() && w->property(zsub::kDataFieldProperty).toString().compare(e.field(), Qt::CaseInsensitive) == 0 && !w->objectName().isEmpty()) {
-          control = w->objectName();
+        if (!e.field().isEmpty() &&
+            w->property(zsub::kDataFieldProperty).toString().compare(e.field(), Qt::CaseInsensitive) == 0) {
+          refused = w;
           break;
         }
-      throw zsub::UserError(e.text(), control);
+      throw;
     }
   });
-  if (!saved) return;
+  if (!saved) {
+    entry_->setEnabled(true);
+    if (refused) zsub::TryFocus(refused);
+    return;
+  }
   savedKey_ = entry_->Rules().SavedKeyValue;
   closeEntry();
   closing_ = true;

@@ -396,9 +396,11 @@ QString TDtlMasRules::ValueProblem(const TdbOField& f, const QVariant& value) co
     range = integerRange(f);
   }
   const auto own = ranges_.constFind(name);
-  if (own != ranges_.constEnd()) range = {std::max(range.first, own->first), std::min(range.second, own->second)};
+  if (own != ranges_.constEnd()) {
+    if (v < 0 && own->first == 0 && !std::isfinite(own->second)) return Text("negative").arg(caption);
+    range = {std::max(range.first, own->first), std::min(range.second, own->second)};
+  }
   if (v >= range.first && v <= range.second) return QString();
-  if (range.first == 0 && v < 0 && !std::isfinite(range.second)) return Text("negative").arg(caption);
   return Text("out_of_range").arg(caption, numberText(range.first), numberText(range.second));
 }
 

@@ -319,7 +319,7 @@ TEST(CurrencyEntryWindow, LengthsAndABlankKeyAreHeldBeforeSaving) {
     w->edt_currency->clear();
     Type(w->edt_currency, " ");
     host.btn_ok->click();
-    focusAfter = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    focusAfter = host.focusWidget() ? host.focusWidget()->objectName() : QString();
     host.done(2);
   });
   EXPECT_EQ(result, 2);
@@ -347,7 +347,8 @@ TEST(CurrencyEntryWindow, BaseAndUsedCurrenciesStayAndRatesGoAlong) {
   }
   EXPECT_EQ(ui.shown, QStringList({"货币 [CNY] 是公司的本位币, 不能删除!", "货币 [EUR] 已经被账户或单据使用, 不能删除!"}));
   EXPECT_EQ(ui.asked, QStringList{"你确定要删除当前记录吗?"});  // GBP only
-  EXPECT_EQ(s.scalar("select list(CURRENCYID) from (select CURRENCYID from ML_CUR order by 1)").toString(), "CNY,EUR");
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR").toInt(), 2);
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('CNY', 'EUR')").toInt(), 2);
   EXPECT_EQ(s.scalar("select count(*) from ML_RATE where CURRENCYID='GBP'").toInt(), 0);
   EXPECT_EQ(s.scalar("select count(*) from ML_RATE where CURRENCYID='CNY'").toInt(), 1);
 

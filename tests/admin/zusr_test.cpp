@@ -320,6 +320,7 @@ TEST(UserEntryWindow, LevelAboveNinetyNineIsRefusedWhole) {
   QString typed;
   const int result = ExecuteWith(host, [&] {
     Type(w->edt_userid, "clerk8");
+    w->edt_levelno->clear();
     Type(w->edt_levelno, "15o0");
     typed = w->edt_levelno->text();
     host.btn_ok->click();

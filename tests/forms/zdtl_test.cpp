@@ -212,7 +212,7 @@ TEST(EntryRules, RefusedSaveCanBeCorrectedAndSavedAgain) {
   r.Prepare(HandOver(Tdostatus::doInsert, "ZCURDTL", "CURRENCYID", {}));
   r.Master()->SetFieldValue("CURRENCYID", "JPY");
   r.Master()->SetFieldValue("DESCRIPTION", QString(40, 'x'));  // wider than the column
-  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "<abort>");
+  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "DESCRIPTION 最多只能输入 30 个字符!");
   ASSERT_EQ(r.Master()->State(), TDataSetState::dsInsert);
   EXPECT_EQ(r.Master()->AsString("DESCRIPTION"), QString(40, 'x'));
   r.Master()->SetFieldValue("DESCRIPTION", "Yen");

@@ -336,7 +336,7 @@ TEST(ItemWindow, NumberAndTextBoxesKeepToTheirColumns) {
     Type(w->edt_minwhqty, "-5");
     host.btn_ok->click();
     openAfterRefusal = host.isVisible();
-    focusAfter = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    focusAfter = host.focusWidget() ? host.focusWidget()->objectName() : QString();
     w->edt_minwhqty->clear();
     Type(w->edt_minwhqty, "5");
     host.btn_ok->click();
