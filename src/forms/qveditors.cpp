@@ -252,8 +252,16 @@ TQVDBCurrencyEdit::TQVDBCurrencyEdit(QWidget* parent) : TQVCurrencyEdit(parent),
 }
 
 QString TQVDBCurrencyEdit::textFromValue(double value) const {
-  // "1,234.50" as the grid shows it; more decimals only when the value has them.
-  return kvmoney::FormatForEditor(KvFieldKind::Money, value, true);
+  // Amounts as the grid shows them ("1,234.50"); a quantity or price with
+  // every decimal it is stored with ("7.1234").
+  if (kind() == KvFieldKind::Quantity) return kvmoney::FormatForEditor(KvFieldKind::Money, value, true);
+  return kvmoney::FormatAmount(value);
+}
+
+KvFieldKind TQVDBCurrencyEdit::kind() const {
+  const TdbOClientDataset* ds = link_->Dataset();
+  const int i = ds ? ds->FieldIndex(link_->Field()) : -1;
+  return i >= 0 ? ds->Fields()[i].kind : KvFieldKind::Other;
 }
 
 void TQVDBCurrencyEdit::SetDataSource(TdbOClientDataset* dataset, const QString& field) {
@@ -267,7 +275,8 @@ void TQVDBCurrencyEdit::SetControlReadOnly(bool readOnly) {
 
 void TQVDBCurrencyEdit::showField() {
   updating_ = true;
-  setValue(link_->Value().toDouble());
+  const double v = link_->Value().toDouble();
+  setValue(kind() == KvFieldKind::Quantity ? v : kvmoney::RoundTo(kvmoney::kAmountDecimals, v));
   setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }

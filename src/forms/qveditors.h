@@ -143,6 +143,7 @@ class TQVDBCurrencyEdit : public TQVCurrencyEdit {
   QString textFromValue(double value) const override;
 
  private:
+  KvFieldKind kind() const;
   void showField();
   KvFieldLink* link_;
   bool controlReadOnly_ = false;

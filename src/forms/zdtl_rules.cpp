@@ -276,8 +276,16 @@ void TDtlMasRules::Save() {
     }
     return QString();
   });
+  // The typed values are checked after the table's own rules, whose
+  // messages say more, and before anything is sent.
+  const auto ownRule = master_->BeforePost;
+  const auto restoreRule = qScopeGuard([&] { master_->BeforePost = ownRule; });
+  if (editing)
+    master_->BeforePost = [this, ownRule](TdbOClientDataset& d) {
+      if (ownRule) ownRule(d);
+      CheckFieldValues();
+    };
   try {
-    if (editing) CheckFieldValues();
     DtlBeforePost();
     master_->Post();
     UpdateAllCacheDataset();

@@ -102,8 +102,8 @@ class TDtlMasRules {
   // Every value of the master row and of the detail rows against its
   // column: numbers must be numbers within the column's range and the
   // program's own limits, text no longer than the column, required fields
-  // filled. Throws UserError naming the field; run by Save before anything
-  // is sent.
+  // filled. Throws UserError naming the field; run by Save after the
+  // table's own rules, before anything is sent.
   void CheckFieldValues() const;
   // The problem of one value for a column, empty when it is fine.
   QString ValueProblem(const TdbOField& field, const QVariant& value) const;
