@@ -69,6 +69,18 @@ KvFieldKind KindOfColumn(const QString& fieldName, KvFieldKind kind) {
   return name.endsWith(QLatin1String("RATE")) || name.endsWith(QLatin1String("PRICE")) ? KvFieldKind::Quantity : kind;
 }
 
+QString FormatForEditor(KvFieldKind kind, double value, bool grouped) {
+  if (!std::isfinite(value)) return QString();
+  double r = RoundTo(6, value);
+  if (r == 0) r = 0;
+  QString s = QString::number(r, 'f', 6);
+  const int least = kind == KvFieldKind::Float || kind == KvFieldKind::Money ? kAmountDecimals : 0;
+  const int dot = int(s.indexOf(QLatin1Char('.')));
+  while (s.endsWith(QLatin1Char('0')) && s.size() - dot - 1 > least) s.chop(1);
+  if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  return grouped ? Grouped(s) : s;
+}
+
 int DecimalsOfKind(KvFieldKind kind) {
   switch (kind) {
     case KvFieldKind::Float:

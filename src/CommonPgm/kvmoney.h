@@ -35,6 +35,13 @@ QString FormatQuantity(double value);
 // (Quantity, up to four) instead of an amount's two; others keep `kind`.
 KvFieldKind KindOfColumn(const QString& fieldName, KvFieldKind kind);
 
+// A number as an editor shows it for changing: no thousands separators,
+// amounts with at least two decimals, every kind with the decimals the value
+// holds (up to six; binary noise beyond them dropped): 12.5 -> "12.50",
+// 7.1234 -> "7.1234", a quantity 3 -> "3".
+// `grouped` adds the thousands separators.
+QString FormatForEditor(KvFieldKind kind, double value, bool grouped = false);
+
 // Decimals a value of the kind is rounded and compared to (-1: not a float kind).
 int DecimalsOfKind(KvFieldKind kind);
 

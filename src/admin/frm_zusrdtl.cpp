@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -30,22 +29,6 @@ void BindCheck(QCheckBox* box, TdbOClientDataset* ds, const QString& field, cons
     box->setChecked(link->Value().toString() == on);
   });
   QObject::connect(box, &QCheckBox::toggled, link, [link, on, off](bool ticked) { link->Write(ticked ? on : off); });
-  link->Bind(ds, field);
-}
-
-// A whole number kept as a number.
-void BindNumber(QLineEdit* edit, TdbOClientDataset* ds, const QString& field) {
-  auto* link = new KvFieldLink(edit);
-  QObject::connect(link, &KvFieldLink::Refresh, edit, [edit, link] {
-    const QVariant v = link->Value();
-    const QString text = v.isNull() ? QString() : QString::number(v.toInt());
-    if (edit->text() != text) {
-      const QSignalBlocker block(edit);
-      edit->setText(text);
-    }
-  });
-  QObject::connect(edit, &QLineEdit::textEdited, link,
-                   [link](const QString& t) { link->Write(t.isEmpty() ? QVariant() : QVariant(t.toInt())); });
   link->Bind(ds, field);
 }
 
@@ -108,9 +91,7 @@ Tfrm_zusrdtl::Tfrm_zusrdtl(QWidget* parent) : Tfrm_zdtlmas(parent), rules_(KvCon
   ++row;
   label("lbl_levelno");
   edt_levelno = edit("edt_levelno");
-  edt_levelno->setMaxLength(2);
-  edt_levelno->setValidator(new QIntValidator(0, 99, edt_levelno));
-  BindNumber(edt_levelno, usr, QStringLiteral("LEVELNO"));
+  BindEdit(edt_levelno, usr, QStringLiteral("LEVELNO"));
   grid->addWidget(new QLabel(t.Get("lbl_level_legend", lang), this), row, 2, 1, 2);
   ++row;
   label("lbl_password");

@@ -12,6 +12,8 @@ class TCurDtlRules : public TDtlMasRules {
 
   // The key may be typed only while a new row is made.
   QStringList MasterReadOnlyFields() const override;
+  // The company's currency and one that accounts or documents use stay.
+  bool Valid_dodel() override;
 
   // Table rule of ML_CUR before a post: a new currency must not exist yet;
   // every save is stamped.

@@ -86,6 +86,9 @@ QString TDocDtlRules::DescriptionField(int slot) {
 }
 
 TDocDtlRules::TDocDtlRules(KvContext context) : TDtlMasRules(context) {
+  // Numbers step forward by at least one.
+  SetNumberRange(QStringLiteral("DOCINCREMENT"), 1, 32767);
+  RequiredFields << QStringLiteral("DOCID");
   auto doc = NewTable(QStringLiteral("ML_DOC"), {QStringLiteral("DOCID")});
   TDocTypeRules::Install(*doc, context);
   doc->OnNewRecord = [](TdbOClientDataset& d) {

@@ -46,6 +46,8 @@ QStringList TUsrDtlRules::UserTypes() {
 }
 
 TUsrDtlRules::TUsrDtlRules(KvContext context) : TDtlMasRules(context) {
+  SetNumberRange(QStringLiteral("LEVELNO"), 0, 99);
+  RequiredFields << QStringLiteral("USERID");
   auto usr = NewTable(QStringLiteral("ML_USR"), {QStringLiteral("USERID")});
   TUserRules::Install(*usr, context);
   SetDatasets(std::move(usr));

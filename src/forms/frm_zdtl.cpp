@@ -1,6 +1,8 @@
 #include "forms/frm_zdtl.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -61,6 +63,8 @@ Tfrm_zdtl::Tfrm_zdtl(QWidget* parent) : Tfrm_zform(parent, QStringLiteral("ZDTL"
   connect(btn_ok, &QPushButton::clicked, this, [this] { btn_okClick(); });
   connect(btn_cancel, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
   qApp->installEventFilter(this);
+  // The field line fits in 300 pixels; a small entry window need not be wide.
+  StatusBar()->SetPanelWidth(0, 300);
   SetDesignCaption(TDtlMasRules::Texts().Get("caption", FormLanguage()));
   ApplyTexts();
 }
@@ -106,6 +110,40 @@ void Tfrm_zdtl::Prepare(const TDtlHandOver& h) {
   entry_->ApplyReadOnly();
   entry_->Prepare_screen();
   entry_->RefreshControls();
+  entry_->CollectFieldCaptions();
+  for (QWidget* w : entry_->findChildren<QWidget*>()) paintReadOnly(w);
+  fitSize();
+}
+
+// A box that cannot be typed into shows the button face, as a grey field does.
+void Tfrm_zdtl::paintReadOnly(QWidget* w) {
+  bool readOnly;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) readOnly = e->isReadOnly();
+  else if (auto* t = qobject_cast<QTextEdit*>(w)) readOnly = t->isReadOnly();
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) readOnly = p->isReadOnly();
+  else if (auto* a = qobject_cast<QAbstractSpinBox*>(w)) readOnly = a->isReadOnly();
+  else return;
+  readOnly = readOnly || !w->isEnabled();
+  QPalette pal = w->palette();
+  const QColor c = QApplication::palette().color(readOnly ? QPalette::Button : QPalette::Base);
+  if (pal.color(QPalette::Active, QPalette::Base) == c) return;
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(g, QPalette::Base, c);
+  w->setPalette(pal);
+}
+
+// Opens at the size the user last left it for this entry program, else at
+// the size its fields ask for.
+void Tfrm_zdtl::fitSize() {
+  const QSize saved = entry_->Rules().SavedWindowSize();
+  if (saved.isValid()) {
+    fittedSize_ = saved;
+    resize(saved);
+    return;
+  }
+  layout()->activate();
+  const QSize hint = sizeHint();
+  fittedSize_ = QSize(qMax(hint.width(), 480), hint.height());
+  resize(fittedSize_);
 }
 
 int Tfrm_zdtl::Execute() {
@@ -157,7 +195,10 @@ void Tfrm_zdtl::busy(bool on) {
 }
 
 void Tfrm_zdtl::closeEntry() {
-  if (entry_) entry_->Rules().Close();
+  if (!entry_) return;
+  // Kept once the user has sized it himself.
+  if (isVisible() && size() != fittedSize_) entry_->Rules().SaveWindowSize(size());
+  entry_->Rules().Close();
 }
 
 void Tfrm_zdtl::btn_okClick() {
@@ -177,7 +218,27 @@ void Tfrm_zdtl::btn_okClick() {
   if (zsub::ShowMsg(TDtlMasRules::Texts().Get("ask_save", lang), 2, lang) != KvUi::Yes) return;
   busy(true);
   if (QWidget* f = entry_->focusWidget()) f->clearFocus();
-  if (!RunAction([this] { entry_->Rules().Save(); })) return;
+  QPointer<QWidget> refused;
+  const bool saved = RunAction([this, &refused] {
+    try {
+      entry_->Rules().Save();
+    } catch (const zsub::UserError& e) {
+      // A refused value puts the cursor into its box once the window is
+      // enabled again.
+      for (QWidget* w : entry_->findChildren<QWidget*>())
+        if (!e.field().isEmpty() &&
+            w->property(zsub::kDataFieldProperty).toString().compare(e.field(), Qt::CaseInsensitive) == 0) {
+          refused = w;
+          break;
+        }
+      throw;
+    }
+  });
+  if (!saved) {
+    entry_->setEnabled(true);
+    if (refused) zsub::TryFocus(refused);
+    return;
+  }
   savedKey_ = entry_->Rules().SavedKeyValue;
   closeEntry();
   closing_ = true;
@@ -221,7 +282,9 @@ void Tfrm_zdtl::keyPressEvent(QKeyEvent* event) {
 bool Tfrm_zdtl::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType() || !entry_) return Tfrm_zform::eventFilter(watched, event);
   auto* w = static_cast<QWidget*>(watched);
-  if (event->type() == QEvent::FocusIn && entry_->isAncestorOf(w)) {
+  if ((event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::EnabledChange) && entry_->isAncestorOf(w)) {
+    paintReadOnly(w);
+  } else if (event->type() == QEvent::FocusIn && entry_->isAncestorOf(w)) {
     showFieldInfo(w);
   } else if (event->type() == QEvent::KeyPress && w->window() == this) {
     // Only the first receiver of a key: the focused control, or the host.

@@ -56,9 +56,12 @@ class Tfrm_zdtl : public Tfrm_zform {
   void busy(bool on);
   void closeEntry();
   void showFieldInfo(QWidget* control);
+  void fitSize();
+  static void paintReadOnly(QWidget* w);
 
   QPointer<Tfrm_zdtlmas> entry_;
   QVBoxLayout* dtlLayout_ = nullptr;
   QVariant savedKey_;
   bool closing_ = false;
+  QSize fittedSize_;
 };

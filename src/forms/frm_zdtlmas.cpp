@@ -4,7 +4,11 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +18,7 @@
 
 #include <memory>
 
+#include "CommonPgm/kvmoney.h"
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
 #include "data/client/dbclient.h"
@@ -68,31 +73,49 @@ void Tfrm_zdtlmas::RefreshControls() {
   for (KvFieldLink* link : findChildren<KvFieldLink*>()) emit link->Refresh();
 }
 
+namespace {
+// The typing rule of a number column: digits of its range, one point and the
+// decimals a value of it may carry. Letters never reach the row.
+QValidator* numberValidator(const TdbOField& f, QObject* parent) {
+  QString pattern;
+  if (IsIntegerKind(f.kind)) {
+    const bool small = f.type.compare(QLatin1String("ftsmallint"), Qt::CaseInsensitive) == 0 || f.size == 2;
+    // One digit more than the range holds, so that a number too large is
+    // typed whole and refused with a message rather than cut short.
+    pattern = QStringLiteral("-?\\d{0,%1}").arg(small ? 6 : f.size == 4 ? 11 : 19);
+  } else {
+    pattern = QStringLiteral("-?\\d{0,15}(\\.\\d{0,6})?");
+  }
+  return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
+}
+}  // namespace
+
 void Tfrm_zdtlmas::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, bool upper) {
   auto* link = new KvFieldLink(edit);
-  KvFieldKind kind = KvFieldKind::Other;
-  if (dataset && dataset->HasField(field)) {
-    const TdbOField& f = dataset->Fields()[dataset->FieldIndex(field)];
-    kind = f.kind;
-    if (f.kind == KvFieldKind::String && f.size > 0) edit->setMaxLength(f.size);
-  }
-  connect(link, &KvFieldLink::Refresh, edit, [edit, link, kind] {
+  // The column is known once the dataset has been opened (often after the
+  // window was built): its length and number rule are applied then.
+  auto kindOf = [link]() {
+    const TdbOClientDataset* ds = link->Dataset();
+    const int i = ds ? ds->FieldIndex(link->Field()) : -1;
+    return i >= 0 ? ds->Fields()[i] : TdbOField{};
+  };
+  connect(link, &KvFieldLink::Refresh, edit, [edit, link, kindOf] {
+    const TdbOField f = kindOf();
+    if (IsTextKind(f.kind) && f.kind != KvFieldKind::Memo && f.size > 0 && edit->maxLength() != f.size)
+      edit->setMaxLength(f.size);
+    if (IsNumericKind(f.kind) && !edit->property("kvNumberRule").toBool()) {
+      edit->setProperty("kvNumberRule", true);
+      edit->setValidator(numberValidator(f, edit));
+    }
     const QVariant value = link->Value();
-    const QString text = value.toString();
+    const QString text = EditText(value, f.kind);
     // "1." being typed already holds 1: keep the text as typed.
-    if (edit->text() != text && (!IsNumericKind(kind) || EditValue(edit->text(), kind) != value)) {
+    if (edit->text() != text && (!IsNumericKind(f.kind) || EditValue(edit->text(), f.kind) != value)) {
       const QSignalBlocker block(edit);
       edit->setText(text);
     }
   });
-  // A number column takes only a number: letters never reach the row, and
-  // the value is written as a number rather than as the typed text.
-  if (IsIntegerKind(kind))
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,18}")), edit));
-  else if (IsFloatKind(kind))
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,15}(\\.\\d{0,6})?")), edit));
-  connect(edit, &QLineEdit::textEdited, edit, [edit, link, upper, kind](const QString& typed) {
+  connect(edit, &QLineEdit::textEdited, edit, [edit, link, upper, kindOf](const QString& typed) {
     QString text = typed;
     if (upper && text != text.toUpper()) {
       const int pos = edit->cursorPosition();
@@ -101,9 +124,23 @@ void Tfrm_zdtlmas::BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const Q
       edit->setText(text);
       edit->setCursorPosition(pos);
     }
-    link->Write(EditValue(text, kind));
+    link->Write(EditValue(text, kindOf().kind));
+  });
+  // A number shown while the box is left reads as the grid shows it.
+  connect(edit, &QLineEdit::editingFinished, edit, [edit, link, kindOf] {
+    const TdbOField f = kindOf();
+    const QVariant value = link->Value();
+    if (!IsNumericKind(f.kind) || value.isNull() || value.typeId() == QMetaType::QString) return;
+    const QSignalBlocker block(edit);
+    edit->setText(EditText(value, f.kind));
   });
   link->Bind(dataset, field);
+}
+
+QString Tfrm_zdtlmas::EditText(const QVariant& value, KvFieldKind kind) {
+  if (value.isNull()) return QString();
+  if (IsFloatKind(kind) && value.typeId() != QMetaType::QString) return kvmoney::FormatForEditor(kind, value.toDouble());
+  return value.toString();
 }
 
 QVariant Tfrm_zdtlmas::EditValue(const QString& text, KvFieldKind kind) {
@@ -111,13 +148,62 @@ QVariant Tfrm_zdtlmas::EditValue(const QString& text, KvFieldKind kind) {
   bool ok = true;
   if (IsIntegerKind(kind)) {
     const qlonglong v = text.toLongLong(&ok);
-    return ok ? QVariant(v) : QVariant();  // "-" alone: nothing yet
+    // Text that is no number stays text, so that the save names the field.
+    return ok ? QVariant(v) : QVariant(text);
   }
   if (IsFloatKind(kind)) {
     const double v = text.toDouble(&ok);
-    return ok ? QVariant(v) : QVariant();
+    return ok ? QVariant(v) : QVariant(text);
   }
   return text;
+}
+
+namespace {
+QString captionText(QWidget* w) {
+  QString text;
+  if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+  else if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+  text.remove(QLatin1Char('&'));
+  text = text.trimmed();
+  while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A))) text.chop(1);
+  return text.trimmed();
+}
+}  // namespace
+
+void Tfrm_zdtlmas::CollectFieldCaptions() {
+  QHash<QString, QString>& captions = Rules().FieldCaptions;
+  auto note = [&captions](QWidget* control, const QString& caption) {
+    const QString field = control->property(zsub::kDataFieldProperty).toString().toUpper();
+    if (!field.isEmpty() && !caption.isEmpty() && !captions.contains(field)) captions.insert(field, caption);
+  };
+  for (QLabel* l : findChildren<QLabel*>())
+    if (l->buddy()) note(l->buddy(), captionText(l));
+  for (QGridLayout* grid : findChildren<QGridLayout*>()) {
+    for (int i = 0; i < grid->count(); ++i) {
+      QWidget* control = grid->itemAt(i)->widget();
+      if (!control || control->property(zsub::kDataFieldProperty).toString().isEmpty()) continue;
+      int row, col, rowSpan, colSpan;
+      grid->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
+      // The nearest caption to the left in the same row.
+      for (int c = col - 1; c >= 0; --c) {
+        QLayoutItem* left = grid->itemAtPosition(row, c);
+        QWidget* w = left ? left->widget() : nullptr;
+        const bool caption = qobject_cast<QLabel*>(w) || (qobject_cast<QPushButton*>(w) && static_cast<QPushButton*>(w)->isFlat());
+        if (!caption) continue;
+        note(control, captionText(w));
+        break;
+      }
+    }
+  }
+  for (QLayout* layout : findChildren<QLayout*>()) {
+    auto* form = qobject_cast<QFormLayout*>(layout);
+    if (!form) continue;
+    for (int r = 0; r < form->rowCount(); ++r) {
+      QLayoutItem* label = form->itemAt(r, QFormLayout::LabelRole);
+      QLayoutItem* field = form->itemAt(r, QFormLayout::FieldRole);
+      if (label && field && label->widget() && field->widget()) note(field->widget(), captionText(label->widget()));
+    }
+  }
 }
 
 void Tfrm_zdtlmas::SetupDocPrefix(QLineEdit* number, QComboBox* prefix, TdbOClientDataset* dataset,

@@ -52,7 +52,14 @@ class Tfrm_zdtlmas : public QDialog {
   void BindEdit(QLineEdit* edit, TdbOClientDataset* dataset, const QString& field, bool upper = false);
   // What typed text writes into a field of the kind: empty or unfinished
   // numbers are null.
+  // Text that is no number stays text (the save then refuses it by name).
   static QVariant EditValue(const QString& text, KvFieldKind kind);
+  // What a bound edit shows for a value: amounts with at least two decimals
+  // and every decimal they are stored with (kvmoney::FormatForEditor).
+  static QString EditText(const QVariant& value, KvFieldKind kind);
+  // Fills the rules' FieldCaptions from the labels beside the bound
+  // controls (a label's buddy, or the label left of it in its grid row).
+  void CollectFieldCaptions();
 
   // Document-number prefix: fills `prefix` with the document's prefixes when
   // the dataset is inserting (selecting the field's value, else writing the

@@ -242,11 +242,26 @@ QString TQVCurrencyEdit::textFromValue(double value) const { return kvmoney::For
 
 TQVDBCurrencyEdit::TQVDBCurrencyEdit(QWidget* parent) : TQVCurrencyEdit(parent), link_(new KvFieldLink(this)) {
   setKeyboardTracking(false);
+  // Prices and rates keep the decimals they are stored with.
+  setDecimals(6);
   connect(link_, &KvFieldLink::Refresh, this, &TQVDBCurrencyEdit::showField);
   connect(this, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     if (!updating_) link_->Write(v);
   });
   showField();
+}
+
+QString TQVDBCurrencyEdit::textFromValue(double value) const {
+  // Amounts as the grid shows them ("1,234.50"); a quantity or price with
+  // every decimal it is stored with ("7.1234").
+  if (kind() == KvFieldKind::Quantity) return kvmoney::FormatForEditor(KvFieldKind::Money, value, true);
+  return kvmoney::FormatAmount(value);
+}
+
+KvFieldKind TQVDBCurrencyEdit::kind() const {
+  const TdbOClientDataset* ds = link_->Dataset();
+  const int i = ds ? ds->FieldIndex(link_->Field()) : -1;
+  return i >= 0 ? ds->Fields()[i].kind : KvFieldKind::Other;
 }
 
 void TQVDBCurrencyEdit::SetDataSource(TdbOClientDataset* dataset, const QString& field) {
@@ -260,7 +275,8 @@ void TQVDBCurrencyEdit::SetControlReadOnly(bool readOnly) {
 
 void TQVDBCurrencyEdit::showField() {
   updating_ = true;
-  setValue(kvmoney::RoundTo(kvmoney::kAmountDecimals, link_->Value().toDouble()));
+  const double v = link_->Value().toDouble();
+  setValue(kind() == KvFieldKind::Quantity ? v : kvmoney::RoundTo(kvmoney::kAmountDecimals, v));
   setReadOnly(controlReadOnly_ || link_->Blocked());
   updating_ = false;
 }

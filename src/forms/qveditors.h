@@ -139,7 +139,11 @@ class TQVDBCurrencyEdit : public TQVCurrencyEdit {
   KvFieldLink* Link() const { return link_; }
   void SetControlReadOnly(bool readOnly);
 
+ protected:
+  QString textFromValue(double value) const override;
+
  private:
+  KvFieldKind kind() const;
   void showField();
   KvFieldLink* link_;
   bool controlReadOnly_ = false;

@@ -1,10 +1,14 @@
 #include "forms/zdtl_rules.h"
 
 #include <QDate>
+#include <QDir>
 #include <QScopeGuard>
+
+#include <cmath>
 
 #include "CommonPgm/zsub.h"
 #include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ini.h"
 #include "data/client/dbclient.h"
 #include "data/client/zrequest.h"
 #include "data/kvsql.h"
@@ -28,6 +32,9 @@ void requireName(const QString& name, const char* what) {
 }
 
 bool isEmptyValue(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
+
+// Refused values are reported in the session's language.
+const bool g_requestLanguageSet = (SetRequestLanguage([] { return SessionLanguage(); }), true);
 
 }  // namespace
 
@@ -63,6 +70,12 @@ const KvTextTable& TDtlMasRules::Texts() {
       {"no_record", "该记录已不存在, 请刷新列表!", "This record no longer exists, refresh the list!"},
       {"field_info", "Field Name: %1     Size: %2", "Field Name: %1     Size: %2"},
       {"required", " (Required)", " (Required)"},
+      // Typed values refused before anything is sent.
+      {"blank", "%1 不能为空!", "%1 cannot be blank!"},
+      {"not_number", "%1 必须是数字!", "%1 must be a number!"},
+      {"out_of_range", "%1 必须在 %2 到 %3 之间!", "%1 must be between %2 and %3!"},
+      {"negative", "%1 不能是负数!", "%1 cannot be negative!"},
+      {"too_long", "%1 最多只能输入 %2 个字符!", "%1 cannot be longer than %2 characters!"},
   };
   return texts;
 }
@@ -252,6 +265,26 @@ void TDtlMasRules::Save() {
   QVariantList typed;
   for (int c = 0; c < master_->Fields().size() && master_->RecNo() >= 0; ++c)
     typed << master_->Value(master_->RecNo(), c);
+  // What the database still refuses is reported with the window's captions;
+  // a text too long is the typed value longer than the length reported.
+  const KvColumnNamer namer([this](const QString& column, int length) -> QString {
+    if (!column.isEmpty()) return FieldCaptions.value(column.toUpper());
+    for (const TdbOClientDataset* ds : {master_.get(), detail_.get()}) {
+      if (!ds || !ds->Active() || ds->RecNo() < 0) continue;
+      for (const TdbOField& f : ds->Fields())
+        if (IsTextKind(f.kind) && f.size == length && ds->AsString(f.name).size() > length) return CaptionOf(f.name);
+    }
+    return QString();
+  });
+  // The typed values are checked after the table's own rules, whose
+  // messages say more, and before anything is sent.
+  const auto ownRule = master_->BeforePost;
+  const auto restoreRule = qScopeGuard([&] { master_->BeforePost = ownRule; });
+  if (editing)
+    master_->BeforePost = [this, ownRule](TdbOClientDataset& d) {
+      if (ownRule) ownRule(d);
+      CheckFieldValues();
+    };
   try {
     DtlBeforePost();
     master_->Post();
@@ -297,6 +330,100 @@ QString TDtlMasRules::FieldInfo(const TdbOClientDataset* ds, const QString& fiel
   QString text = Text("field_info").arg(name).arg(f.size);
   if (required) text += Text("required");
   return text;
+}
+
+// ---------------------------------------------------------------- window size
+
+namespace {
+QString defaultIni(const KvContext& ctx) {
+  const QString folder = ctx.Session().RptTempPath();
+  return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("default.ini"));
+}
+}  // namespace
+
+QSize TDtlMasRules::SavedWindowSize() const {
+  const QString ini = defaultIni(ctx_);
+  if (ini.isEmpty() || DocID.isEmpty()) return QSize();
+  const QSize size(zsub::ReadIniValue(ini, DocID, QStringLiteral("Width")).toInt(),
+                   zsub::ReadIniValue(ini, DocID, QStringLiteral("Height")).toInt());
+  return size.width() >= 200 && size.height() >= 100 ? size : QSize();
+}
+
+void TDtlMasRules::SaveWindowSize(const QSize& size) const {
+  const QString ini = defaultIni(ctx_);
+  if (ini.isEmpty() || DocID.isEmpty() || !size.isValid()) return;
+  if (size == SavedWindowSize()) return;
+  zsub::WriteIniValue(ini, DocID, QStringLiteral("Width"), QString::number(size.width()));
+  zsub::WriteIniValue(ini, DocID, QStringLiteral("Height"), QString::number(size.height()));
+}
+
+// ---------------------------------------------------------------- typed values
+
+namespace {
+// The range a whole-number column can hold, by its type and byte size.
+QPair<double, double> integerRange(const TdbOField& f) {
+  if (f.type.compare(QLatin1String("ftsmallint"), Qt::CaseInsensitive) == 0 || f.size == 2) return {-32768, 32767};
+  if (f.size == 4) return {-2147483648.0, 2147483647.0};
+  return {-9.2e18, 9.2e18};
+}
+
+QString numberText(double v) { return QString::number(v, 'f', v == std::floor(v) ? 0 : 2); }
+}  // namespace
+
+QString TDtlMasRules::CaptionOf(const QString& field) const {
+  const QString caption = FieldCaptions.value(field.toUpper()).trimmed();
+  return caption.isEmpty() ? field : caption;
+}
+
+void TDtlMasRules::SetNumberRange(const QString& field, double low, double high) {
+  ranges_.insert(field.toUpper(), {low, high});
+}
+
+void TDtlMasRules::SetNonNegative(const QStringList& fields) {
+  for (const QString& f : fields) SetNumberRange(f, 0);
+}
+
+QString TDtlMasRules::ValueProblem(const TdbOField& f, const QVariant& value) const {
+  const QString caption = CaptionOf(f.name);
+  const QString name = f.name.toUpper();
+  if (RequiredFields.contains(name) && isEmptyValue(value)) return Text("blank").arg(caption);
+  if (value.isNull()) return QString();
+  if (IsTextKind(f.kind) || f.kind == KvFieldKind::Other) {
+    const int length = int(value.toString().size());
+    if (f.kind != KvFieldKind::Memo && f.size > 0 && length > f.size)
+      return Text("too_long").arg(caption).arg(f.size);
+    return QString();
+  }
+  if (!IsNumericKind(f.kind)) return QString();
+  bool ok = true;
+  const double v = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return Text("not_number").arg(caption);
+  QPair<double, double> range{-qInf(), qInf()};
+  if (IsIntegerKind(f.kind)) {
+    if (v != std::floor(v)) return Text("not_number").arg(caption);
+    range = integerRange(f);
+  }
+  const auto own = ranges_.constFind(name);
+  if (own != ranges_.constEnd()) {
+    if (v < 0 && own->first == 0 && !std::isfinite(own->second)) return Text("negative").arg(caption);
+    range = {std::max(range.first, own->first), std::min(range.second, own->second)};
+  }
+  if (v >= range.first && v <= range.second) return QString();
+  return Text("out_of_range").arg(caption, numberText(range.first), numberText(range.second));
+}
+
+void TDtlMasRules::CheckFieldValues() const {
+  auto checkRow = [this](const TdbOClientDataset* ds, int row) {
+    const QVector<TdbOField>& fields = ds->Fields();
+    for (int c = 0; c < fields.size(); ++c) {
+      if (ds->IsReadOnlyField(fields[c].name)) continue;
+      const QString problem = ValueProblem(fields[c], ds->Value(row, c));
+      if (!problem.isEmpty()) throw zsub::UserError(problem, fields[c].name);
+    }
+  };
+  if (master_ && master_->Active() && master_->RecNo() >= 0) checkRow(master_.get(), master_->RecNo());
+  if (detail_ && detail_->Active())
+    for (int r = 0; r < detail_->RecordCount(); ++r) checkRow(detail_.get(), r);
 }
 
 // ---------------------------------------------------------------- hooks

@@ -1,5 +1,8 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
+#include <QSize>
+#include <QtNumeric>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,6 +14,7 @@
 #include "shell/kvsession.h"
 
 class TdbOClientDataset;
+struct TdbOField;
 
 // What a list window hands to the entry host for one action on one record.
 // The host finds the entry window as "Tfrm_" + DocID in the window registry.
@@ -83,6 +87,27 @@ class TDtlMasRules {
   // a field of the master or detail; empty when the field is unknown.
   QString FieldInfo(const TdbOClientDataset* dataset, const QString& field, bool required) const;
 
+  // The host's size as last left for this entry program (default.ini of the
+  // work folder, section DocID); invalid when none was kept.
+  QSize SavedWindowSize() const;
+  void SaveWindowSize(const QSize& size) const;
+
+  // ---- typed values ----
+  // What the window's labels call the columns (upper-case column -> caption);
+  // messages about a value name the field by it.
+  QHash<QString, QString> FieldCaptions;
+  // Columns the window marks as required (must not be blank on save).
+  QStringList RequiredFields;
+  QString CaptionOf(const QString& field) const;
+  // Every value of the master row and of the detail rows against its
+  // column: numbers must be numbers within the column's range and the
+  // program's own limits, text no longer than the column, required fields
+  // filled. Throws UserError naming the field; run by Save after the
+  // table's own rules, before anything is sent.
+  void CheckFieldValues() const;
+  // The problem of one value for a column, empty when it is fine.
+  QString ValueProblem(const TdbOField& field, const QVariant& value) const;
+
   // ---- hooks, in the base's slot order ----
   virtual void DtlBeforePost();
   virtual bool Valid_doinsert();
@@ -124,6 +149,10 @@ class TDtlMasRules {
   // The period rule on the master's current row; throws `message` when closed.
   void CheckPeriodOf(const char* messageKey) const;
   const KvContext& Context() const { return ctx_; }
+  // Limits of a number column beyond its type (e.g. a quantity that cannot
+  // be negative: low 0, no high).
+  void SetNumberRange(const QString& field, double low, double high = qInf());
+  void SetNonNegative(const QStringList& fields);
 
  private:
   void openRecord();
@@ -132,4 +161,5 @@ class TDtlMasRules {
 
   KvContext ctx_;
   std::unique_ptr<TdbOClientDataset> master_, detail_;
+  QHash<QString, QPair<double, double>> ranges_;
 };

@@ -45,6 +45,8 @@ Tfrm_kvitem::Tfrm_kvitem(QWidget* parent) : Tfrm_zdtlmas(parent), rules_(KvConte
   for (int i = 0; i < TKvItemDtlRules::ListCount; ++i) {
     btn_list[i] = new QPushButton(t.Get(captions[i], lang), this);
     btn_list[i]->setFlat(true);
+    // Reads as a label: its text lines up with the labels above and below.
+    btn_list[i]->setStyleSheet(QStringLiteral("text-align: left; padding: 0px;"));
     btn_list[i]->setObjectName(QStringLiteral("btn_list%1").arg(i));
     cb_code[i] = new QComboBox(this);
     cb_code[i]->setObjectName(QStringLiteral("cb_code%1").arg(i));

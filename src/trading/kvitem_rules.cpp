@@ -45,6 +45,8 @@ TKvItemDtlRules::TKvItemDtlRules(KvContext context) : TDtlMasRules(context) {
     lists_[i].codeField = QLatin1String(prefixes[i]) + QStringLiteral("VNO");
     lists_[i].nameField = QLatin1String(prefixes[i]) + QStringLiteral("CNAME");
   }
+  // Weights and stock limits are never below nothing.
+  SetNonNegative({QStringLiteral("WEIGHT"), QStringLiteral("MINWHQTY")});
   auto item = NewTable(QStringLiteral("kvitem"), {QStringLiteral("ITEMNO")});
   TTradingRules::Install(*item);
   auto open = item->OnNewRecord;

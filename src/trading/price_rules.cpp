@@ -140,6 +140,8 @@ void TPriceRules::Open() {
       {StringField("itemno", 15), StringField("cname", 120), StringField("ename", 60), StringField("vdesc", 254)});
   prices_->Close();
   prices_->CachedUpdates = false;
+  // Quantities and prices keep their four decimals, in the grid and the boxes.
+  prices_->QuantityFields = {QStringLiteral("KVQTY"), QStringLiteral("UNITPRICE")};
   prices_->FunctionCode = QStringLiteral("SQL");
   prices_->Filter = QStringLiteral("1=2");
   prices_->Open();

@@ -11,6 +11,9 @@
 #include <QTimer>
 
 #include "CommonPgm/kvui.h"
+#include "CommonPgm/zsub_error.h"
+#include "CommonPgm/zsub_ini.h"
+#include <QDir>
 #include "admin/frm_zcurdtl.h"
 #include "admin/frm_zcurrate.h"
 #include "forms/frm_zdtl.h"
@@ -281,9 +284,100 @@ TEST(CurrencyRateWindow, StoresTodaysRateAndRefusesWrongOnes) {
     }
     delete w.data();
   }
+  {  // A second rate on the same day is refused before the database sees it.
+    ui.shown.clear();
+    QPointer<Tfrm_zcurrate> w = new Tfrm_zcurrate;
+    w->ProcessKey = "USD";
+    w->SetupForm();
+    w->edt_rate->setText("7.30");
+    EXPECT_FALSE(w->RunAction([&] { w->btn_okClick(); }));
+    EXPECT_EQ(ui.shown, QStringList{"货币 [USD] 在 " + QDate::currentDate().toString("yyyy/MM/dd") + " 已经有汇率, 不能重复!"});
+    delete w.data();
+  }
   const auto rates = s.rows("select CURRENCYID, REFDATE, RATE from ML_RATE order by CURRENCYID");
   ASSERT_EQ(rates.size(), 2);
   EXPECT_EQ(rates[0][0].toString(), "CNY");
   EXPECT_EQ(rates[0][1].toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
   EXPECT_DOUBLE_EQ(rates[1][2].toDouble(), 7.25);
+}
+
+// The key box stops at the column's length, so does the description; a blank
+// key is refused by the caption of its label, and nothing is saved.
+TEST(CurrencyEntryWindow, LengthsAndABlankKeyAreHeldBeforeSaving) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(HandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  QString typedKey, typedText, focusAfter;
+  const int result = ExecuteWith(host, [&] {
+    Type(w->edt_currency, "gbpxyz");
+    typedKey = w->edt_currency->text();
+    Type(w->edt_description, QString(76, 'x'));
+    typedText = w->edt_description->text();
+    w->edt_currency->clear();
+    Type(w->edt_currency, " ");
+    host.btn_ok->click();
+    focusAfter = host.focusWidget() ? host.focusWidget()->objectName() : QString();
+    host.done(2);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(typedKey, "GBP");
+  EXPECT_EQ(typedText, QString(30, 'x'));
+  EXPECT_EQ(ui.shown, QStringList{"Currency 不能为空!"});
+  EXPECT_EQ(focusAfter, "edt_currency");
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR").toInt(), 1);
+}
+
+// The company's currency and one the books use stay; a deleted currency
+// takes its rates along, so adding it again starts without the old ones.
+TEST(CurrencyEntryWindow, BaseAndUsedCurrenciesStayAndRatesGoAlong) {
+  KvTestSession s;
+  Ui ui;
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('EUR', 'Euro')");
+  s.exec("insert into ACCM (ACCOUNTNO, DESCRIPTION, CURRENCYID) values ('1001', 'Bank EUR', 'EUR')");
+  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('GBP', 'Pound')");
+  s.exec("insert into ML_RATE (CURRENCYID, REFDATE, RATE) values ('GBP', '2024-03-01', 9.15)");
+  s.exec("insert into ML_RATE (CURRENCYID, REFDATE, RATE) values ('CNY', '2024-03-01', 1)");
+  for (const char* id : {"CNY", "EUR", "GBP"}) {
+    Tfrm_zdtl host;
+    host.Prepare(HandOver(Tdostatus::doDel, id));
+    host.Execute();
+  }
+  EXPECT_EQ(ui.shown, QStringList({"货币 [CNY] 是公司的本位币, 不能删除!", "货币 [EUR] 已经被账户或单据使用, 不能删除!"}));
+  EXPECT_EQ(ui.asked, QStringList{"你确定要删除当前记录吗?"});  // GBP only
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR").toInt(), 2);
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID in ('CNY', 'EUR')").toInt(), 2);
+  EXPECT_EQ(s.scalar("select count(*) from ML_RATE where CURRENCYID='GBP'").toInt(), 0);
+  EXPECT_EQ(s.scalar("select count(*) from ML_RATE where CURRENCYID='CNY'").toInt(), 1);
+
+  // The database holds to the same, whoever deletes.
+  ui.shown.clear();
+  EXPECT_THROW(KvContext::Framework().Exec("delete from ML_CUR where CURRENCYID='CNY'"), zsub::Abort);
+  EXPECT_EQ(ui.shown, QStringList{"错误:货币[ CNY ]是公司的本位币,不能删除!"});
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID='CNY'").toInt(), 1);
+}
+
+// A two-field window opens at the size its fields ask for; a size the user
+// gives it is kept for the next time (default.ini of the work folder).
+TEST(CurrencyEntryWindow, OpensAtItsFieldsSizeAndKeepsTheUsersSize) {
+  KvTestSession s;
+  Ui ui;
+  QSize first;
+  {
+    Tfrm_zdtl host;
+    host.Prepare(HandOver(Tdostatus::doEdit, "CNY"));
+    first = host.size();
+    ExecuteWith(host, [&] {
+      host.resize(640, 360);
+      host.btn_cancel->click();
+    });
+  }
+  EXPECT_LT(first.height(), 300);
+  EXPECT_LT(first.width(), 800);
+  Tfrm_zdtl again;
+  again.Prepare(HandOver(Tdostatus::doView, "CNY"));
+  EXPECT_EQ(again.size(), QSize(640, 360));
+  EXPECT_EQ(zsub::ReadIniValue(QDir(s.workFolder()).filePath("default.ini"), "ZCURDTL", "Width"), "640");
 }

@@ -368,6 +368,31 @@ TEST(DocControlWindow, SortExampleAndSaveThroughTheHost) {
   EXPECT_FALSE(aw->grp_prefix->isEnabled());
 }
 
+// The increment takes digits only and at least 1: letters never reach it, a
+// 0 is refused by the label's caption and the stored value stays.
+TEST(DocControlWindow, IncrementIsAWholeNumberOfOneOrMore) {
+  KvTestSession s;
+  YesUi ui;
+  Tfrm_zdtl host;
+  host.Prepare(DocHandOver(Tdostatus::doEdit, "VODTL"));
+  auto* w = qobject_cast<Tfrm_zdocdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  QString typed;
+  const int result = ExecuteWith(host, [&] {
+    w->edt_increment->clear();
+    Type(w->edt_increment, "x");
+    typed = w->edt_increment->text();
+    Type(w->edt_increment, "0");
+    host.btn_ok->click();
+    host.done(2);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(typed, "");
+  const QString caption = TDocDtlRules::Texts().Get("lbl_increment", SessionLanguage());
+  EXPECT_EQ(ui.shown, QStringList{caption + " 必须在 1 到 32767 之间!"});
+  EXPECT_EQ(s.scalar("select DOCINCREMENT from ML_DOC where DOCID='VODTL'").toInt(), 1);
+}
+
 TEST(DocSequenceSummaryWindow, ChoosingAPrefixListsTheMonths) {
   KvTestSession s;
   YesUi ui;

@@ -309,6 +309,29 @@ TEST(UserEntryWindow, NewUserWithPasswordLogsIn) {
   EXPECT_EQ(LoginThrough(s, "CLERK9", "open7"), "OK");
 }
 
+// A level is typed whole: "150" is not cut to 15 but refused by name.
+TEST(UserEntryWindow, LevelAboveNinetyNineIsRefusedWhole) {
+  KvTestSession s;
+  Ui ui;
+  Tfrm_zdtl host;
+  host.Prepare(UserHandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_zusrdtl*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  QString typed;
+  const int result = ExecuteWith(host, [&] {
+    Type(w->edt_userid, "clerk8");
+    w->edt_levelno->clear();
+    Type(w->edt_levelno, "15o0");
+    typed = w->edt_levelno->text();
+    host.btn_ok->click();
+    host.done(2);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(typed, "150");
+  EXPECT_EQ(ui.shown, QStringList{"User Level 必须在 0 到 99 之间!"});
+  EXPECT_EQ(s.scalar("select count(*) from ML_USR where USERID='CLERK8'").toInt(), 0);
+}
+
 // Editing: the ID stays, an inactive equivalent is refused with the window
 // open, the fail counter set to 0 unlocks, and a blank password box keeps the
 // password.

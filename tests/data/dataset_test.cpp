@@ -97,15 +97,18 @@ TEST(Dataset, DuplicateKeyAndVanishedRowAreReportedNotSwallowed) {
     shown << text;
     return 0;
   });
-  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "1=1");
+  // Not the company's currency: that one cannot be deleted below.
+  s.srv.request("ExecSql", "insert into ML_CUR (CURRENCYID) values ('HKD')");
+  TdbOClientDataset& cur = s.open(s.zdm.cds_cur, "CURRENCYID='HKD'");
   const QString existing = cur.AsString("CURRENCYID");
-  ASSERT_FALSE(existing.isEmpty());
+  ASSERT_EQ(existing, "HKD");
   cur.Append();
   cur.SetFieldValue("CURRENCYID", existing);
   EXPECT_THROW(cur.Post(), zsub::Abort);
   EXPECT_EQ(cur.State(), TDataSetState::dsInsert);  // the user can correct it
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown[0].startsWith("Error: 500, Msg: ")) << shown[0].toStdString();
+  // Told as a sentence naming the column, not as the database's text.
+  EXPECT_EQ(shown[0], "CURRENCYID [HKD] 已经存在, 不能重复!");
   cur.Cancel();
 
   // The row disappears behind the dataset's back: delete reports it.

@@ -92,6 +92,24 @@ TEST(DataEditors, ReadAndWriteTheirField) {
   EXPECT_EQ(amount.text(), "2.68");
 }
 
+// A price (a quantity column) shows and keeps every decimal it is stored
+// with; an amount box beside it still shows two.
+TEST(DataEditors, PricesKeepTheirDecimals) {
+  TdbOClientDataset ds;
+  ds.QuantityFields = {"UNITPRICE"};
+  ds.LoadRows({{"UNITPRICE", "ftfloat"}, {"AMOUNT", "ftfloat"}}, {{7.1234, 12.5}});
+  TQVDBCurrencyEdit price, amount;
+  price.SetDataSource(&ds, "UNITPRICE");
+  amount.SetDataSource(&ds, "AMOUNT");
+  EXPECT_EQ(price.text(), "7.1234");
+  EXPECT_EQ(amount.text(), "12.50");
+  ds.Edit();
+  ds.SetFieldValue("UNITPRICE", 1234.5);
+  EXPECT_EQ(price.text(), "1,234.50");
+  price.setValue(7.123456);
+  EXPECT_DOUBLE_EQ(ds.AsFloat("UNITPRICE"), 7.123456);
+}
+
 TEST(DataEditors, ObeyReadOnly) {
   TdbOClientDataset ds;
   ds.ReadOnlyFields = {"AMOUNT"};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTextEdit>
@@ -9,6 +11,7 @@
 #include "CommonPgm/zsub_error.h"
 #include "admin/zcurdtl_rules.h"
 #include "data/client/dbclient.h"
+#include "data/client/zrequest.h"
 #include "forms/frm_zdtlmas.h"
 #include "forms/zdtl_rules.h"
 #include "kvsession.h"
@@ -209,7 +212,7 @@ TEST(EntryRules, RefusedSaveCanBeCorrectedAndSavedAgain) {
   r.Prepare(HandOver(Tdostatus::doInsert, "ZCURDTL", "CURRENCYID", {}));
   r.Master()->SetFieldValue("CURRENCYID", "JPY");
   r.Master()->SetFieldValue("DESCRIPTION", QString(40, 'x'));  // wider than the column
-  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "<abort>");
+  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "DESCRIPTION 最多只能输入 30 个字符!");
   ASSERT_EQ(r.Master()->State(), TDataSetState::dsInsert);
   EXPECT_EQ(r.Master()->AsString("DESCRIPTION"), QString(40, 'x'));
   r.Master()->SetFieldValue("DESCRIPTION", "Yen");
@@ -301,6 +304,17 @@ TEST(EntryRules, UserLevelHierarchy) {
 
 namespace {
 // An entry window with a document number and its prefix list.
+// Users: a table with small whole numbers, text of several lengths and a key.
+class UserRows : public TDtlMasRules {
+ public:
+  UserRows() : TDtlMasRules(KvContext::Framework()) {
+    SetDatasets(NewTable("ML_USR", {"USERID"}));
+    SetNonNegative({"FAILLOGINCOUNT"});
+    RequiredFields << "USERID";
+    FieldCaptions = {{"LEVELNO", "级别"}, {"NAME", "姓名"}};
+  }
+};
+
 class LogWindow : public Tfrm_zdtlmas {
  public:
   LogWindow() {
@@ -385,7 +399,7 @@ TEST(EntryWindowServices, BoundEditsKeepToTheFieldsKind) {
   w.BindEdit(n, &ds, "N");
   w.BindEdit(f, &ds, "F");
   w.BindEdit(t, &ds, "S");
-  EXPECT_EQ(f->text(), "2.5");
+  EXPECT_EQ(f->text(), "2.50");  // as the grid shows an amount
 
   const struct {
     QLineEdit* edit;
@@ -394,7 +408,7 @@ TEST(EntryWindowServices, BoundEditsKeepToTheFieldsKind) {
     QVariant stored;
   } cases[] = {
       {n, "1a2b", "12", 12},
-      {n, "-", "-", QVariant()},  // a sign alone is no number yet
+      {n, "-", "-", "-"},  // a sign alone stays text: the save names the field
       {n, "-7", "-7", -7},
       {f, "1.", "1.", 1.0},  // the point stays while the decimals are typed
       {f, "1.25x", "1.25", 1.25},
@@ -407,6 +421,92 @@ TEST(EntryWindowServices, BoundEditsKeepToTheFieldsKind) {
     EXPECT_EQ(c.edit->text(), c.shown) << c.typed;
     const QVariant v = ds.FieldByName(c.edit == n ? "N" : c.edit == f ? "F" : "S");
     EXPECT_EQ(v, c.stored) << c.typed;
-    if (c.edit != t && !c.stored.isNull()) EXPECT_NE(v.typeId(), QMetaType::QString) << c.typed;
+    if (c.edit != t && c.stored.typeId() != QMetaType::QString) EXPECT_NE(v.typeId(), QMetaType::QString) << c.typed;
   }
+}
+
+// A value that is no number, out of its column's or the program's range, too
+// long, or a blank required key is refused by name before anything is sent,
+// and the row stays as typed.
+TEST(EntryRules, TypedValuesAreCheckedAgainstTheirColumns) {
+  KvTestSession s;
+  YesUi ui;
+  const struct {
+    const char* field;
+    QVariant value;
+    const char* message;
+  } cases[] = {
+      {"USERID", " ", "USERID 不能为空!"},
+      {"LEVELNO", "abc", "级别 必须是数字!"},
+      {"LEVELNO", 1.5, "级别 必须是数字!"},
+      {"LEVELNO", 40000, "级别 必须在 -32768 到 32767 之间!"},
+      {"FAILLOGINCOUNT", -1, "FAILLOGINCOUNT 不能是负数!"},
+      {"NAME", QString(21, QChar(0x674E)), "姓名 最多只能输入 20 个字符!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    UserRows r;
+    r.Prepare(HandOver(Tdostatus::doInsert, "ZUSRDTL", "USERID", {}));
+    r.Master()->SetFieldValue("USERID", "T1");
+    r.Master()->SetFieldValue(c.field, c.value);
+    EXPECT_EQ(ErrorOf([&] { r.Save(); }), QString::fromUtf8(c.message));
+    EXPECT_EQ(r.Master()->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(r.Master()->FieldByName(c.field), c.value);
+  }
+  EXPECT_EQ(s.scalar("select count(*) from ML_USR where USERID='T1'").toInt(), 0);
+
+  s.m1().SessionLanguage = "E";
+  UserRows r;
+  r.Prepare(HandOver(Tdostatus::doInsert, "ZUSRDTL", "USERID", {}));
+  r.Master()->SetFieldValue("USERID", "T1");
+  r.Master()->SetFieldValue("LEVELNO", "x");
+  EXPECT_EQ(ErrorOf([&] { r.Save(); }), "级别 must be a number!");
+  r.Master()->SetFieldValue("LEVELNO", 5);
+  r.Save();
+  EXPECT_EQ(s.scalar("select LEVELNO from ML_USR where USERID='T1'").toInt(), 5);
+}
+
+// What the database still refuses is told as one sentence naming the field,
+// under the error icon; the full text goes to ErrorSQL.txt only.
+TEST(EntryRules, DatabaseRefusalsNameTheField) {
+  KvTestSession s;
+  kvui::RecordingUi ui;
+  ui.onMessage = [](const QString&, int) { return int(QMessageBox::Yes); };
+  s.server().db().ownerExec("create table T_CURREF (C varchar(3) references ML_CUR (CURRENCYID))");
+  const KvContext ctx = KvContext::Framework();
+  const KvColumnNamer names([](const QString& column, int length) -> QString {
+    if (column == "CURRENCYID") return "货币";
+    return length == 30 ? "描述" : QString();
+  });
+  const struct {
+    QString sql;
+    const char* shown;
+  } cases[] = {
+      {"insert into ML_CUR (CURRENCYID) values ('CNY')", "货币 [CNY] 已经存在, 不能重复!"},
+      {"insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('EUR', '" + QString(76, 'x') + "')",
+       "描述 最多只能输入 30 个字符!"},
+      {"insert into ML_CUR (CURRENCYID) values (null)", "货币 不能为空!"},
+      {"insert into T_CURREF (C) values ('ZZZ')", "C [ZZZ] 不存在!"},
+  };
+  for (const auto& c : cases) {
+    ui.messages.clear();
+    EXPECT_THROW(ctx.Exec(c.sql), zsub::Abort) << c.sql.toStdString();
+    ASSERT_EQ(ui.messages.size(), 1) << c.sql.toStdString();
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(ui.messages[0].kind, 1);
+  }
+  EXPECT_EQ(s.scalar("select count(*) from ML_CUR").toInt(), 1);
+  QFile log(QDir(s.workFolder()).filePath("ErrorSQL.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("FOREIGN KEY"));
+
+  // A second rate on one day: both key columns are named, in English too.
+  s.m1().SessionLanguage = "E";
+  s.exec("insert into ML_RATE (CURRENCYID, REFDATE, RATE) values ('CNY', '2024-01-02', 1)");
+  ui.messages.clear();
+  EXPECT_THROW(ctx.Exec("insert into ML_RATE (CURRENCYID, REFDATE, RATE) values ('CNY', '2024-01-02', 1)"),
+               zsub::Abort);
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].text.startsWith("货币, REFDATE \"CNY, 2024-01-02")) << ui.messages[0].text.toStdString();
+  EXPECT_TRUE(ui.messages[0].text.endsWith("already exists!"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -309,6 +310,54 @@ TEST(ItemWindow, NameChoiceMovesTheCodeAndViewRefusesThePicture) {
     view.done(2);
   });
   EXPECT_EQ(ui.shown, QStringList{"数据不在修改状态，不能修改"});
+}
+
+// Number boxes take only numbers, text boxes only what their column holds;
+// a negative stock or weight is refused by the box's caption and nothing is
+// saved until it is corrected. Amounts read back as the grid shows them.
+TEST(ItemWindow, NumberAndTextBoxesKeepToTheirColumns) {
+  KvTestSession s;
+  Ui ui;
+  ArrangeTypeLists(s);
+  Tfrm_zdtl host;
+  host.Prepare(ItemHandOver(Tdostatus::doInsert));
+  auto* w = qobject_cast<Tfrm_kvitem*>(host.EntryWindow());
+  ASSERT_NE(w, nullptr);
+  const QString itemNo = w->edt_itemno->text();
+  QString weightTyped, enameTyped, focusAfter;
+  bool openAfterRefusal = false;
+  const int result = ExecuteWith(host, [&] {
+    Type(w->edt_cname, "垫片");
+    Type(w->edt_weight, "abc");
+    weightTyped = w->edt_weight->text();
+    Type(w->edt_weight, "12.5");
+    Type(w->edt_ename, QString(70, 'e'));
+    enameTyped = w->edt_ename->text();
+    Type(w->edt_minwhqty, "-5");
+    host.btn_ok->click();
+    openAfterRefusal = host.isVisible();
+    focusAfter = host.focusWidget() ? host.focusWidget()->objectName() : QString();
+    w->edt_minwhqty->clear();
+    Type(w->edt_minwhqty, "5");
+    host.btn_ok->click();
+  });
+  EXPECT_EQ(weightTyped, "");
+  EXPECT_EQ(enameTyped, QString(60, 'e'));
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(focusAfter, "edt_minwhqty");
+  EXPECT_EQ(ui.shown, QStringList{"最低库存 不能是负数!"});
+  EXPECT_EQ(result, 1);
+  const auto row = s.rows("select WEIGHT, MINWHQTY, ENAME from kvitem where ITEMNO='" + itemNo + "'");
+  ASSERT_EQ(row.size(), 1);
+  EXPECT_DOUBLE_EQ(row[0][0].toDouble(), 12.5);
+  EXPECT_DOUBLE_EQ(row[0][1].toDouble(), 5);
+
+  Tfrm_zdtl view;
+  view.Prepare(ItemHandOver(Tdostatus::doView, itemNo));
+  auto* v = qobject_cast<Tfrm_kvitem*>(view.EntryWindow());
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->edt_weight->text(), "12.50");
+  EXPECT_EQ(v->edt_weight->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
 }
 
 // The menu's trading programs are lists whose child form is a registered

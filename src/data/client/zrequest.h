@@ -24,6 +24,30 @@ void HandleRequestError(int errorCode, const QString& message);
 // exception named KV_…, e.g. the stock guard), without the database's
 // framing; empty for any other message.
 QString DatabaseRuleText(const QString& message);
+// A value the database refused (a key that exists already, a reference to
+// nothing, a text too long, a number out of range, a blank required column)
+// as one sentence naming the field, in the language given ("C"/"E"); empty
+// for any other message. Fields are named through the innermost
+// KvColumnNamer, else by their column.
+QString DatabaseValueText(const QString& message, const QString& language);
+// While one lives, messages about refused values name columns through it:
+// the caption of a column, or (column empty) of the text column that a value
+// longer than `expectedLength` was typed into; empty to keep the column name.
+class KvColumnNamer {
+ public:
+  using Fn = std::function<QString(const QString& column, int expectedLength)>;
+  explicit KvColumnNamer(Fn fn);
+  ~KvColumnNamer();
+  KvColumnNamer(const KvColumnNamer&) = delete;
+  KvColumnNamer& operator=(const KvColumnNamer&) = delete;
+  static QString Name(const QString& column, int expectedLength = 0);
+
+ private:
+  Fn fn_;
+  KvColumnNamer* previous_;
+};
+// The language requests report in (the session installs it; "C" without).
+void SetRequestLanguage(std::function<QString()> language);
 // Where HandleRequestError writes ErrorSQL.txt (the session's report temp
 // folder; the session installs it).
 void SetRequestErrorFolder(std::function<QString()> folder);
