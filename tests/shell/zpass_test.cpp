@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -112,6 +113,12 @@ TEST(PasswordWindow, SavesTheNewPassword) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_EQ(LoginOutcome(s, "SUPERVISOR", "NEW1"), "OK");
   EXPECT_EQ(LoginOutcome(s, "SUPERVISOR", "SUPERVISOR"), "BADPASSWORD");
+  // The change ended the old token; the program's other connections, which
+  // were handed it at login, carry on under the renewed one.
+  for (TdbOClientConnection* c : {s.m1().client_connection, s.zdm().client_connection}) {
+    const QJsonObject a = c->Send(QJsonObject{{"function", "MetaSql"}, {"sql", "select USERID from ML_USR where USERID = 'SUPERVISOR'"}});
+    EXPECT_EQ(a.value("status").toInt(), 200) << QJsonDocument(a).toJson().toStdString();
+  }
 }
 
 TEST(PasswordWindow, VanishedUserChangesNothing) {

@@ -1,5 +1,7 @@
 #include "data/client/dbclient.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,7 +14,28 @@
 
 // ---------------------------------------------------------------- connection
 
-TdbOClientConnection::TdbOClientConnection(QObject* parent) : QObject(parent) {}
+namespace {
+// Every connection of the process, so that a session the server renews (a
+// password change ends the old token) reaches the program's other connections.
+QMutex& ConnectionsLock() {
+  static QMutex m;
+  return m;
+}
+QList<TdbOClientConnection*>& Connections() {
+  static QList<TdbOClientConnection*> all;
+  return all;
+}
+}  // namespace
+
+TdbOClientConnection::TdbOClientConnection(QObject* parent) : QObject(parent) {
+  QMutexLocker lock(&ConnectionsLock());
+  Connections() << this;
+}
+
+TdbOClientConnection::~TdbOClientConnection() {
+  QMutexLocker lock(&ConnectionsLock());
+  Connections().removeAll(this);
+}
 
 void TdbOClientConnection::setEndpoint(const QString& server, const QString& port) {
   Server = server;
@@ -28,10 +51,16 @@ void TdbOClientConnection::prepare() {
 QJsonObject TdbOClientConnection::Send(const QJsonObject& request) {
   prepare();
   QJsonObject a = wire_.request(request);
-  const QString session = a.value(QLatin1String("session")).toString();
-  if (!session.isEmpty()) {
-    Session = session.toLatin1();
+  const QByteArray session = a.value(QLatin1String("session")).toString().toLatin1();
+  if (!session.isEmpty() && session != Session) {
+    const QByteArray old = Session;
+    Session = session;
     wire_.setSession(Session);
+    if (!old.isEmpty()) {
+      QMutexLocker lock(&ConnectionsLock());
+      for (TdbOClientConnection* c : Connections())
+        if (c != this && c->Session == old) c->Session = session;  // its next request greets anew
+    }
   }
   return a;
 }

@@ -24,6 +24,7 @@ class TdbOClientConnection : public QObject {
   static constexpr const char* DefaultPort = "2106";
 
   explicit TdbOClientConnection(QObject* parent = nullptr);
+  ~TdbOClientConnection() override;
 
   QString Server = QStringLiteral("127.0.0.1");
   QString Port = QString::fromLatin1(DefaultPort);
