@@ -118,6 +118,7 @@ Tfrm_zmainmenu::Tfrm_zmainmenu(QWidget* parent, const QString& unitName) : Tfrm_
   EditPgmID->setFixedWidth(140);
   lbl_QuickExecute->setBuddy(EditPgmID);
   // Program IDs are upper case: the box forces it as the user types.
+  connect(EditPgmID, &QLineEdit::textEdited, this, [this] { pgmBoxHoldsLastRun_ = false; });
   connect(EditPgmID, &QLineEdit::textChanged, this, [this](const QString& t) {
     const QString up = t.toUpper();
     if (up == t) return;
@@ -291,6 +292,7 @@ void Tfrm_zmainmenu::btn_execClick() {
   RunProgram(p);
   // The next program typed replaces this one.
   EditPgmID->selectAll();
+  pgmBoxHoldsLastRun_ = true;
 }
 
 void Tfrm_zmainmenu::QuitClick() {
@@ -339,6 +341,10 @@ bool Tfrm_zmainmenu::eventFilter(QObject* watched, QEvent* event) {
     EditPgmID->selectAll();
     if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
       QTimer::singleShot(0, EditPgmID, &QLineEdit::selectAll);
+  }
+  if (watched == EditPgmID && event->type() == QEvent::MouseButtonRelease && pgmBoxHoldsLastRun_) {
+    pgmBoxHoldsLastRun_ = false;
+    QTimer::singleShot(0, EditPgmID, &QLineEdit::selectAll);
   }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     // Only the first receiver of a key in this window.

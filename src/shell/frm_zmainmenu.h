@@ -80,6 +80,9 @@ class Tfrm_zmainmenu : public Tfrm_zform {
   void buildMenuBar();
   void buildTree();
   QVector<TMenuEntry> menu_;
+  // The box still holds the program last run (not text being typed): a click
+  // into it selects that text whether or not the box had the focus.
+  bool pgmBoxHoldsLastRun_ = false;
 };
 
 // Yes/Cancel question; answered by the message hook in tests (kind 2).

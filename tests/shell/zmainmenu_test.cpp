@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -584,6 +585,18 @@ TEST(MainMenu, ProgramBoxTextIsReplacedByTheNextProgram) {
   w.btn_exec->setFocus();
   Type(w.EditPgmID, "zpass");
   EXPECT_EQ(w.EditPgmID->text(), "ZPASS");
+  // Run, then a click into the box that kept the focus: the click selects too.
+  Press(&w, Qt::Key_Return);
+  w.EditPgmID->setFocus();
+  const QPointF at(5, w.EditPgmID->height() / 2);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, w.EditPgmID->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.EditPgmID, &click);
+  }
+  QApplication::processEvents();
+  Type(w.EditPgmID, "kvabort");
+  EXPECT_EQ(w.EditPgmID->text(), "KVABORT");
   EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
   w.hide();
 }
