@@ -17,6 +17,7 @@
 #include "CommonPgm/kvui.h"
 #include "CommonPgm/zsub_error.h"
 #include "CommonPgm/zsub_ui.h"
+#include "forms/kvfields.h"
 #include "data/client/dbclient.h"
 #include "forms/frm_zdtlmas.h"
 #include "forms/zregistry.h"
@@ -123,12 +124,7 @@ void Tfrm_zdtl::paintReadOnly(QWidget* w) {
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) readOnly = p->isReadOnly();
   else if (auto* a = qobject_cast<QAbstractSpinBox*>(w)) readOnly = a->isReadOnly();
   else return;
-  readOnly = readOnly || !w->isEnabled();
-  QPalette pal = w->palette();
-  const QColor c = QApplication::palette().color(readOnly ? QPalette::Button : QPalette::Base);
-  if (pal.color(QPalette::Active, QPalette::Base) == c) return;
-  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(g, QPalette::Base, c);
-  w->setPalette(pal);
+  kvforms::ShowReadOnly(w, readOnly || !w->isEnabled());
 }
 
 // Opens at the size the user last left it for this entry program, else at

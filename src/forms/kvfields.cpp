@@ -23,10 +23,11 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name, bool focusable) {
   return e;
 }
 
-void ShowReadOnly(QWidget* control) {
+void ShowReadOnly(QWidget* control, bool readOnly) {
   // The colour the data controls take when they cannot be changed.
   QPalette p = control->palette();
-  const QColor c = QApplication::palette().color(QPalette::Button);
+  const QColor c = QApplication::palette().color(readOnly ? QPalette::Button : QPalette::Base);
+  if (p.color(QPalette::Active, QPalette::Base) == c) return;
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(g, QPalette::Base, c);
   control->setPalette(p);
 }

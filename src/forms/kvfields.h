@@ -17,8 +17,9 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name, bool focusable = f
 inline QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
   return ReadOnlyEdit(parent, QLatin1String(name));
 }
-// Gives a control that only shows the read-only colour.
-void ShowReadOnly(QWidget* control);
+// Gives a control the read-only colour (the button face), or back the
+// editable one.
+void ShowReadOnly(QWidget* control, bool readOnly = true);
 // A flat caption that reloads its picker when pressed; never takes focus.
 QPushButton* CaptionButton(QWidget* parent, const char* name, const QString& text);
 
