@@ -28,10 +28,10 @@ TLogin2Rules::Status TLogin2Rules::Load() const {
 }
 
 void TLogin2Rules::RecordLogin() const {
-  ctx_.Exec(QStringLiteral("Update ml_usr set LastLoginTime=current_timestamp, LastLoginStatus='Success' where UserID=") +
-            kvsql::Quote(ctx_.Session().UserCode()));
+  // The database's own procedure: a session may write no user row itself.
+  ctx_.Exec(QStringLiteral("execute procedure SP_ZMYLOGIN_RECORD"));
 }
 
 void TLogin2Rules::ResetFailCount() const {
-  ctx_.Exec(QStringLiteral("Update ml_usr set FailLoginCount=0 where UserID=") + kvsql::Quote(ctx_.Session().UserCode()));
+  ctx_.Exec(QStringLiteral("execute procedure SP_ZMYLOGIN_RESETFAILS"));
 }

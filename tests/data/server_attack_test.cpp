@@ -103,31 +103,39 @@ TEST(ServerAttacks, ClientTextIsRefusedAndChangesNothing) {
       {exec(nul), 400},
       {meta(nul), 400},
       {{{"function", "ExecCacheSQL"}, {"statements", QJsonArray{nul}}}, 400},
-      // Numbers beyond a column's range: never stored as 0 or wrapped.
-      {exec("update ML_USR set FAILLOGINCOUNT = ? where USERID = 'CLERK'",
-            {QJsonValue::fromVariant(QVariant(1.2345678901234567e39))}),
-       500},
-      {exec("update ML_USR set FAILLOGINCOUNT = ? where USERID = 'CLERK'", {70000}), 500},
-      {exec("update ML_USR set FAILLOGINCOUNT = ? where USERID = 'CLERK'", {"1234567890123456789012345678901234567890"}),
-       500},
-      {exec("update ML_USR set LEVELNO = ? where USERID = 'CLERK'", {-32769}), 500},
-      {exec("update ML_USR set FAILLOGINCOUNT = 1234567890123456789012345678901234567890 where USERID = 'CLERK'"), 500},
-      {exec("update ML_USR set FAILLOGINCOUNT = '1234567890123456789012345678901234567890' where USERID = 'CLERK'"),
-       500},
   };
   for (const auto& c : cases) {
     const QJsonObject a = s.clerk.request(c.request);
     SCOPED_TRACE(QJsonDocument(c.request).toJson(QJsonDocument::Compact).toStdString());
     EXPECT_EQ(Status(a), c.status) << a.value("message").toString().toStdString();
     EXPECT_EQ(a.value("error").toInt(), c.status);
-    if (c.status == 500 && c.request.value("params").toArray().size() > 0)
+  }
+  EXPECT_EQ(s.state(), before);
+
+  // Numbers beyond a column's range: never stored as 0 or wrapped, even for
+  // a user who may write the column.
+  const QJsonObject ranges[] = {
+      exec("update ML_USR set FAILLOGINCOUNT = ? where USERID = 'CLERK'",
+           {QJsonValue::fromVariant(QVariant(1.2345678901234567e39))}),
+      exec("update ML_USR set FAILLOGINCOUNT = ? where USERID = 'CLERK'", {70000}),
+      exec("update ML_USR set FAILLOGINCOUNT = ? where USERID = 'CLERK'", {"1234567890123456789012345678901234567890"}),
+      exec("update ML_USR set LEVELNO = ? where USERID = 'CLERK'", {-32769}),
+      exec("update ML_USR set FAILLOGINCOUNT = 1234567890123456789012345678901234567890 where USERID = 'CLERK'"),
+      exec("update ML_USR set FAILLOGINCOUNT = '1234567890123456789012345678901234567890' where USERID = 'CLERK'"),
+  };
+  for (const QJsonObject& r : ranges) {
+    const QJsonObject a = s.admin.request(r);
+    SCOPED_TRACE(QJsonDocument(r).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(Status(a), 500) << a.value("message").toString().toStdString();
+    if (r.value("params").toArray().size() > 0)
       EXPECT_TRUE(a.value("message").toString().contains("out of range")) << a.value("message").toString().toStdString();
   }
   EXPECT_EQ(s.state(), before);
 }
 
-// The same words inside literals, comments and values run; the program's
-// own catalogue lookups are answered by the server's fixed statements.
+// The same words inside literals, comments and values run (sent by a user
+// who may write those tables); the program's own catalogue lookups are
+// answered by the server's fixed statements.
 TEST(ServerAttacks, LookalikeTextStillRuns) {
   ClerkServer s;
   const struct {
@@ -147,7 +155,7 @@ TEST(ServerAttacks, LookalikeTextStillRuns) {
       {{{"function", "GETDBTABLES"}}, {}},
   };
   for (const auto& c : cases) {
-    const QJsonObject a = s.clerk.request(c.request);
+    const QJsonObject a = s.admin.request(c.request);
     SCOPED_TRACE(QJsonDocument(c.request).toJson(QJsonDocument::Compact).toStdString());
     ASSERT_EQ(Status(a), 200) << a.value("message").toString().toStdString();
     if (c.request.value("function") == "GETDBTABLES")

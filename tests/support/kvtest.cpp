@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLockFile>
@@ -26,7 +27,9 @@ const char kTestProcedures[] =
     "create procedure T_SLOWWRITE (MS integer) as declare t timestamp; declare n integer = 0; begin "
     "insert into ML_CUR (CURRENCYID) values ('ZZW'); t = cast('now' as timestamp); "
     "while (datediff(millisecond from t to cast('now' as timestamp)) < MS) do n = n + 1; end^\n"
-    "set term ; ^\n";
+    "set term ; ^\n"
+    "insert into ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) values ('*', 'T_BUSY', 'X');\n"
+    "insert into ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) values ('*', 'T_SLOWWRITE', 'X');\n";
 
 // Built once from db/ and copied for each test. The template is shared by all
 // test processes of a build (keyed by the scripts' content) so that CTest's
@@ -81,7 +84,7 @@ QString templateDatabase() {
       {
         QSqlDatabase db;
         ok = kvdb::Open(cfg, name, &db, &err);
-        QFile grants(QStringLiteral(KV_SOURCE_DB_DIR "/90_grants.sql"));
+        QFile grants(QStringLiteral(KV_SOURCE_DB_DIR "/91_grants.sql"));
         ok = ok && grants.open(QIODevice::ReadOnly) &&
              kvdb::RunScript(db, QString::fromLatin1(kTestProcedures) + QString::fromUtf8(grants.readAll()), &err);
         db.close();
@@ -118,9 +121,17 @@ void KvTestDb::ownerExec(const QString& sql) {
     QSqlDatabase db;
     ok = kvdb::Open(config(), name, &db, &err);
     if (ok) {
-      QFile grants(QStringLiteral(KV_SOURCE_DB_DIR "/90_grants.sql"));
+      QFile grants(QStringLiteral(KV_SOURCE_DB_DIR "/91_grants.sql"));
+      // What a test makes, every logged-in session may use.
+      QString map;
+      static const QRegularExpression made(QStringLiteral("^\\s*create\\s+(table|view|procedure)\\s+(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+      if (const QRegularExpressionMatch m = made.match(sql); m.hasMatch())
+        map = QStringLiteral("insert into ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) values ('*', '%1', '%2');\n")
+                  .arg(m.captured(2).toUpper(),
+                       m.captured(1).compare(QLatin1String("procedure"), Qt::CaseInsensitive) ? "W" : "X");
       ok = grants.open(QIODevice::ReadOnly) &&
-           kvdb::RunScript(db, sql + QStringLiteral(";\n") + QString::fromUtf8(grants.readAll()), &err);
+           kvdb::RunScript(db, sql + QStringLiteral(";\n") + map + QString::fromUtf8(grants.readAll()), &err);
       db.close();
     }
   }

@@ -44,11 +44,18 @@ bool KvDbConfig::isRemote() const {
 namespace kvdb {
 
 bool Open(const KvDbConfig& cfg, const QString& connectionName, QSqlDatabase* out, QString* error) {
+  // Role names are made by the database (KVR_n, KV_LOGIN); anything else
+  // could not be passed through the option string safely.
+  static const QRegularExpression roleName(QStringLiteral("^[A-Z][A-Z0-9_]{0,30}$"));
+  if (!cfg.role.isEmpty() && !roleName.match(cfg.role).hasMatch()) {
+    if (error) *error = QStringLiteral("Invalid role name: %1").arg(cfg.role);
+    return false;
+  }
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
   db.setDatabaseName(cfg.database);
   db.setUserName(cfg.user.isEmpty() ? QStringLiteral("SYSDBA") : cfg.user);
   db.setPassword(cfg.password);
-  db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_ROLE_NAME="));
+  db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_ROLE_NAME=") + cfg.role);
   if (!db.open()) {
     if (error) *error = db.lastError().text();
     db = QSqlDatabase();

@@ -10,6 +10,7 @@ struct KvDbConfig {
   QString database;
   QString user;
   QString password;
+  QString role;  // the database role the attachment works under (empty: none)
 
   // User and password from KELVORA_DB_USER / KELVORA_DB_PASSWORD; the user
   // defaults to SYSDBA, the password to empty (an embedded database checks none).

@@ -825,11 +825,13 @@ bool KvSqlEngine::storedAnswer(kvfb::Transaction& tr, const QString& requestId, 
   kvfb::Status st;
   json->clear();
   bool found = false;
-  const bool ok = eachRow(tr, "select ANSWER from KV_REQUEST where REQUESTID = ?", {requestId}, st, error,
+  // Through the server's procedures: no user's role holds the table itself.
+  const bool ok = eachRow(tr, "select OFOUND, OANSWER from KV_REQUEST_GET(?)", {requestId}, st, error,
                           [&](const kvfb::Statement& s) {
+                            if (s.isNull(0) || load<short>(s.column(0).sqldata) != 1) return;
                             found = true;
-                            const XSQLVAR& v = s.column(0);
-                            if (!s.isNull(0)) kvfb::ReadBlob(tr, load<ISC_QUAD>(v.sqldata), json, st);
+                            const XSQLVAR& v = s.column(1);
+                            if (!s.isNull(1)) kvfb::ReadBlob(tr, load<ISC_QUAD>(v.sqldata), json, st);
                           });
   if (ok && found && json->isEmpty()) *json = "{}";
   return ok;
@@ -882,7 +884,7 @@ KvAnswer KvSqlEngine::runBatch(const QStringList& statements, const QList<int>& 
   if (!requestId.isEmpty()) {
     // Recorded in the batch's own transaction: both commit, or neither.
     kvfb::Statement ins;
-    if (!ins.Prepare(tr, "insert into KV_REQUEST (REQUESTID, DONE, ANSWER) values (?, current_timestamp, ?)", st) ||
+    if (!ins.Prepare(tr, "execute procedure KV_REQUEST_PUT(?, ?)", st) ||
         !ins.Bind(tr, {requestId, a.toJson()}, st, &err) || !ins.Execute(tr, st)) {
       if (!st.has(isc_unique_key_violation) && !st.has(isc_no_dup)) return st.failed() ? fail(st) : KvAnswer::Fail(500, kverr::Database, err);
       // A twin of this request committed meanwhile: its outcome stands.
@@ -906,7 +908,7 @@ void KvSqlEngine::pruneRequests() {
   kvfb::Status st;
   kvfb::Statement del;
   if (!tr.Start(handle(), kvfb::TxMode::ReadWrite, 0, st)) return;
-  if (del.Prepare(tr, "delete from KV_REQUEST where DONE < dateadd(-1 day to current_timestamp)", st) &&
+  if (del.Prepare(tr, "execute procedure KV_REQUEST_PRUNE", st) &&
       del.Execute(tr, st))
     tr.Commit(st);
 }

@@ -189,8 +189,9 @@ KvAnswer KvLoginService::ChangePassword(const QString& userId, const QString& ol
 }
 
 namespace {
-// New or edit right of the user program, or level 99.
-bool maySetPasswords(Attachment& att, const QString& byUser, QString* error) {
+// For another user: the edit right of the user program (level 99 holds every
+// right) and a level above that user's. One's own password may always be set.
+bool maySetPasswords(Attachment& att, const QString& byUser, const QString& userId, QString* error) {
   QSqlQuery q(att.db());
   q.setForwardOnly(true);
   q.prepare(QStringLiteral("select OFUNCTIONAUTH, OSUPER from SP_ZUSERRIGHTS(?, 'ZUSRMAS')"));
@@ -201,8 +202,19 @@ bool maySetPasswords(Attachment& att, const QString& byUser, QString* error) {
   }
   if (!q.next()) return false;
   const QString rights = q.value(0).toString();
-  return q.value(1).toString() == QLatin1String("Y") || rights.mid(1, 1) == QLatin1String("Y") ||
-         rights.mid(2, 1) == QLatin1String("Y");
+  if (q.value(1).toString() != QLatin1String("Y") && rights.mid(2, 1) != QLatin1String("Y")) return false;
+  q.finish();
+  if (byUser == userId) return true;
+  q.prepare(QStringLiteral("select (select coalesce(LEVELNO, 0) from ML_USR where USERID = ?), "
+                           "(select coalesce(LEVELNO, 0) from ML_USR where USERID = ?) from RDB$DATABASE"));
+  q.addBindValue(byUser.left(10));
+  q.addBindValue(userId.left(10));
+  if (!q.exec()) {
+    *error = q.lastError().databaseText();
+    return false;
+  }
+  // An unknown target is let through here and answered NOUSER as before.
+  return q.next() && (q.value(1).isNull() || q.value(0).toInt() > q.value(1).toInt());
 }
 }  // namespace
 
@@ -213,7 +225,7 @@ KvAnswer KvLoginService::SetPassword(const QString& userId, const QString& newPa
   if (!att.isOpen()) return dbFail(att.error());
   QString err;
   if (!byUser.isEmpty()) {
-    const bool allowed = maySetPasswords(att, byUser, &err);
+    const bool allowed = maySetPasswords(att, byUser, userId, &err);
     if (!err.isEmpty()) return dbFail(err);
     if (!allowed) return outcome(QStringLiteral("DENIED"));
   }
@@ -242,4 +254,73 @@ bool KvLoginService::MayHoldSession(const QString& userId, QString* error) {
   UserState st;
   if (!readState(att, userId, &st, error)) return false;
   return st.exists && st.status != QLatin1String("X") && !locked(st);
+}
+
+bool KvLoginService::BuildRoles(const QString& appUser, QStringList* rebuilt, QString* error) {
+  Attachment att(owner_);
+  if (!att.isOpen()) {
+    *error = att.error();
+    return false;
+  }
+  for (int attempt = 0;; ++attempt) {
+    QStringList users;
+    QString text;
+    if (att.db().transaction()) {
+      QSqlQuery q(att.db());
+      q.setForwardOnly(true);
+      q.prepare(QStringLiteral("select OUSERID from KV_ROLES_BUILD(?)"));
+      q.addBindValue(appUser);
+      bool ok = q.exec();
+      while (ok && q.next()) users << q.value(0).toString().trimmed();
+      if (!ok) text = q.lastError().databaseText();
+      q.finish();
+      if (ok && att.db().commit()) {
+        if (rebuilt) *rebuilt << users;
+        return true;
+      }
+      if (text.isEmpty()) text = att.db().lastError().text();
+      att.db().rollback();
+    } else {
+      text = att.db().lastError().text();
+    }
+    // Another server rebuilding at the same moment: its turn first.
+    if (attempt < 20 && kvdb::IsConflict(text)) {
+      kvdb::PauseAfterConflict(attempt + 1);
+      continue;
+    }
+    *error = text;
+    return false;
+  }
+}
+
+QString KvLoginService::SessionRole(const QString& userId, const QString& appUser, QStringList* rebuilt,
+                                    QString* error) {
+  auto roleOf = [&](QString* role) {
+    Attachment att(owner_);
+    if (!att.isOpen()) {
+      *error = att.error();
+      return false;
+    }
+    QSqlQuery q(att.db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select ROLENAME from ML_USRROLE where USERID = ?"));
+    q.addBindValue(userId.left(10));
+    if (!q.exec()) {
+      *error = q.lastError().databaseText();
+      return false;
+    }
+    if (q.next()) *role = q.value(0).toString().trimmed();
+    q.finish();
+    // A user the owner added without the triggers knowing (none should be)
+    // gets a role now.
+    if (role->isEmpty() && !att.exec(QStringLiteral("execute procedure KV_ROLE_DIRTY(?, 10)"), {userId.left(10)}, error))
+      return false;
+    return true;
+  };
+  QString role;
+  if (!roleOf(&role)) return {};
+  if (!BuildRoles(appUser, rebuilt, error)) return {};
+  if (role.isEmpty() && !roleOf(&role)) return {};
+  if (role.isEmpty()) *error = QStringLiteral("The user %1 has no database role").arg(userId);
+  return role;
 }

@@ -33,14 +33,24 @@ class KvLoginService {
   // No row in any case.
   KvAnswer ChangePassword(const QString& userId, const QString& oldPassword, const QString& newPassword);
   // Sets a user's password without the old one. `byUser` is the session user
-  // who asks: it needs the new or edit right of the user program ZUSRMAS;
-  // empty means the installation's administrator (kelvora-db). `unlock` also
+  // who asks: for another user it needs the edit right of the user program
+  // ZUSRMAS and a level above that user's; empty means the installation's
+  // administrator (kelvora-db). `unlock` also
   // clears the failed-login counter, in the same transaction. Outcomes, in
   // this order: "EMPTY" (blank password), "DENIED", "NOUSER", "OK".
   KvAnswer SetPassword(const QString& userId, const QString& newPassword, const QString& byUser, bool unlock);
   // Whether the user may keep a session: exists, status not "X", not locked.
   // False with *error filled when the database cannot tell.
   bool MayHoldSession(const QString& userId, QString* error);
+
+  // The database role a logged-in user's requests work under, once every
+  // role marked for rebuilding holds what the rights give (*rebuilt: the
+  // users whose roles were rebuilt). `appUser` is the request path's
+  // database user. Empty, with *error, when the database cannot tell.
+  QString SessionRole(const QString& userId, const QString& appUser, QStringList* rebuilt, QString* error);
+  // Rebuilds the roles marked for it (after rights, users or programs
+  // changed); *rebuilt: whose.
+  bool BuildRoles(const QString& appUser, QStringList* rebuilt, QString* error);
 
  private:
   KvDbConfig owner_;

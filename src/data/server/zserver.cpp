@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTcpServer>
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include <sodium.h>
@@ -241,6 +243,43 @@ class KvServerCore {
   KvDbConfig requestDb() const {
     return opt.requestDb.database.isEmpty() ? KvDbConfig::RequestPath(opt.db) : opt.requestDb;
   }
+
+  // Roles: each user's requests work under the user's database role. When a
+  // role is rebuilt its generation moves on, and the user's connections
+  // attach again before their next request.
+  quint64 roleGeneration(const QString& user) {
+    QMutexLocker l(&rolesM);
+    return roleGen.value(user);
+  }
+  // Rebuilds the roles marked for it, one rebuild at a time in this server.
+  bool buildRoles(QString* error) {
+    QStringList users;
+    bool ok;
+    {
+      std::lock_guard<std::mutex> b(buildM);
+      ok = KvLoginService(opt.db).BuildRoles(requestDb().user, &users, error);
+    }
+    rolesRebuilt(users);
+    return ok;
+  }
+  QString sessionRole(const QString& user, QString* error) {
+    QStringList users;
+    QString role;
+    {
+      std::lock_guard<std::mutex> b(buildM);
+      role = KvLoginService(opt.db).SessionRole(user, requestDb().user, &users, error);
+    }
+    rolesRebuilt(users);
+    return role;
+  }
+  void rolesRebuilt(const QStringList& users) {
+    QMutexLocker l(&rolesM);
+    for (const QString& u : users) roleGen[u] = ++roleCounter;
+  }
+  QMutex rolesM;
+  QHash<QString, quint64> roleGen;
+  quint64 roleCounter = 0;
+  std::mutex buildM;
   // Connections still to present the secret may be as many again as the
   // attachments, and have a short time to do it.
   int maxThreads() const { return opt.maxConnections * 2; }
@@ -260,19 +299,8 @@ class KvConnection : public QObject {
   }
 
   ~KvConnection() override {
-    cursor_ = KvCursor{};  // rolls back a paged select's transaction
-    rpc_.reset();
+    detach();
     login_.reset();
-    {
-      QMutexLocker l(&running_->m);
-      running_->engine = nullptr;
-    }
-    if (engine_) {
-      engine_->db().close();
-      engine_.reset();
-      core_->attached.fetch_sub(1);
-    }
-    if (!dbName_.isEmpty()) QSqlDatabase::removeDatabase(dbName_);
     {
       QMutexLocker l(&core_->m);
       core_->connections.remove(this);
@@ -456,6 +484,9 @@ class KvConnection : public QObject {
     QString err;
     const bool may = KvLoginService(core_->opt.db).MayHoldSession(user, &err);
     if (!may && !err.isEmpty()) return true;
+    // Rights the owner changed directly reach the sessions this way too.
+    QString buildErr;
+    if (may && !core_->buildRoles(&buildErr)) qWarning("Rebuilding the database roles failed: %s", qUtf8Printable(buildErr));
     if (may) core_->sessions.Checked(user);
     else core_->sessions.EndUser(user);
     return may;
@@ -465,8 +496,46 @@ class KvConnection : public QObject {
     return fail(401, kverr::Unauthorised, QStringLiteral("Log in first: this request needs a logged-in user"));
   }
 
+  // Ends the request path's attachment (a paged select's transaction with it).
+  void detach() {
+    cursor_ = KvCursor{};
+    rpc_.reset();
+    {
+      QMutexLocker l(&running_->m);
+      running_->engine = nullptr;
+    }
+    if (engine_) {
+      engine_->db().close();
+      engine_.reset();
+      core_->attached.fetch_sub(1);
+    }
+    if (!dbName_.isEmpty()) QSqlDatabase::removeDatabase(dbName_);
+    dbName_.clear();
+  }
+
+  // The database role this connection's requests must work under: the
+  // logged-in user's, or before a login KV_LOGIN (the login window's reads).
+  // An attachment under another role, or under an older build of the
+  // user's role, is ended.
+  bool sameIdentity(QString* error) {
+    if (user_.isEmpty()) {
+      userRole_.clear();
+      if (engine_ && role_ != QLatin1String("KV_LOGIN")) detach();
+      return true;
+    }
+    const quint64 gen = core_->roleGeneration(user_);
+    if (userRole_.isEmpty() || gen != roleGen_) {
+      userRole_ = core_->sessionRole(user_, error);
+      if (userRole_.isEmpty()) return false;
+      roleGen_ = core_->roleGeneration(user_);
+    }
+    if (engine_ && (role_ != userRole_ || attachedGen_ != roleGen_)) detach();
+    return true;
+  }
+
   // The request path's attachment, made on the first request that needs it.
   bool attach(QString* error) {
+    if (!sameIdentity(error)) return false;
     if (engine_) return true;
     if (core_->attached.fetch_add(1) >= core_->opt.maxConnections) {
       core_->attached.fetch_sub(1);
@@ -475,16 +544,21 @@ class KvConnection : public QObject {
     }
     dbName_ = QStringLiteral("kvconn-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db;
-    if (!kvdb::Open(core_->requestDb(), dbName_, &db, error)) {
+    KvDbConfig cfg = core_->requestDb();
+    cfg.role = user_.isEmpty() ? QStringLiteral("KV_LOGIN") : userRole_;
+    if (!kvdb::Open(cfg, dbName_, &db, error)) {
       core_->attached.fetch_sub(1);
+      dbName_.clear();
       return false;
     }
+    role_ = cfg.role;
+    attachedGen_ = roleGen_;
     engine_ = std::make_unique<KvSqlEngine>(db);
     engine_->setLockTimeoutSec(core_->opt.lockTimeoutSec);
     rpc_ = std::make_unique<TServerObjectRPC>(*engine_);
     // The login service reads the password hashes as the owner, on its own
     // attachment; the request path cannot.
-    login_ = std::make_unique<KvLoginService>(core_->opt.db);
+    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
     QMutexLocker l(&running_->m);
     running_->engine = engine_.get();
     return true;
@@ -516,6 +590,7 @@ class KvConnection : public QObject {
         if (!core_->sessions.Lookup(token, &user) || !userMayHoldSession(user))
           return fail(401, kverr::Unauthorised, QStringLiteral("The session has ended: log in again"));
         user_ = user;
+        userRole_.clear();
         session_ = token;
       }
       greeted_ = true;
@@ -549,7 +624,9 @@ class KvConnection : public QObject {
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
     cursor_ = KvCursor{};
-    return e->ExecSql(str(r, "sql"), bindValues(r.value(QLatin1String("params"))), str(r, "requestId")).toJson();
+    const KvAnswer a = e->ExecSql(str(r, "sql"), bindValues(r.value(QLatin1String("params"))), str(r, "requestId"));
+    if (a.ok()) afterWrite({str(r, "sql")});
+    return a.toJson();
   }
 
   QByteArray onExecCacheSql(const QJsonObject& r) {
@@ -576,7 +653,23 @@ class KvConnection : public QObject {
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
     cursor_ = KvCursor{};
-    return e->ExecCacheSql(list, expect, params, str(r, "requestId")).toJson();
+    const KvAnswer a = e->ExecCacheSql(list, expect, params, str(r, "requestId"));
+    if (a.ok()) afterWrite(list);
+    return a.toJson();
+  }
+
+  // A write that may have changed rights, users or programs brings the
+  // roles up to date before it is answered (the triggers marked whose).
+  // The names only choose when to look; what changes is the database's.
+  void afterWrite(const QStringList& statements) {
+    static const QRegularExpression rights(QStringLiteral("\\b(ML_SECU|ML_USR|ML_PGM|ML_PGMTABLE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString& sql : statements)
+      if (rights.match(sql).hasMatch()) {
+        QString err;
+        if (!core_->buildRoles(&err)) qWarning("Rebuilding the database roles failed: %s", qUtf8Printable(err));
+        return;
+      }
   }
 
   // Whether a write sent with this request id committed (its answer lost).
@@ -631,8 +724,7 @@ class KvConnection : public QObject {
 
   QByteArray onLogin(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
-    QByteArray f;
-    if (!engine(&f)) return f;
+    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
     // A refused login leaves the connection as it was; a successful one ends
     // the connection's previous session. A failure that locked the user ends
@@ -641,6 +733,7 @@ class KvConnection : public QObject {
     if (a.ok() && outcome == QLatin1String("OK")) {
       if (!session_.isEmpty()) core_->sessions.End(session_);
       user_ = str(r, "user");
+      userRole_.clear();
       session_ = core_->sessions.Create(user_);
       a.extra.insert(QStringLiteral("session"), QString::fromLatin1(session_));
     } else if (a.ok()) {
@@ -651,8 +744,7 @@ class KvConnection : public QObject {
 
   QByteArray onChangePassword(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
-    QByteArray f;
-    if (!engine(&f)) return f;
+    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
     KvAnswer a = login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword"));
     sessionsAfter(str(r, "user"), a);
     return a.toJson();
@@ -662,8 +754,7 @@ class KvConnection : public QObject {
   // right to maintain users (checked by the login service).
   QByteArray onSetPassword(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
-    QByteArray f;
-    if (!engine(&f)) return f;
+    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
     KvAnswer a = login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false);
     sessionsAfter(str(r, "user"), a);
     return a.toJson();
@@ -703,6 +794,10 @@ class KvConnection : public QObject {
   QString user_;
   QByteArray session_;
   QString dbName_;
+  QString role_;          // the role the attachment works under
+  QString userRole_;      // the logged-in user's role
+  quint64 roleGen_ = 0;   // the build of userRole_ known
+  quint64 attachedGen_ = 0;
   std::unique_ptr<KvSqlEngine> engine_;
   std::unique_ptr<TServerObjectRPC> rpc_;
   std::unique_ptr<KvLoginService> login_;
