@@ -6,7 +6,7 @@
 -- of its own, only the roles. 90_access.sql keeps the roles up to date.
 
 -- The objects each program's windows and reports use. PROGRAMID '*': every
--- logged-in session. ACCESS 'R' read, 'W' written (and read), 'L' the lines
+-- logged-in session; '-': the bookkeeping, below. ACCESS 'R' read, 'W' written (and read), 'L' the lines
 -- of a document or master (written also while editing it), 'X' a procedure
 -- or function run, or a sequence drawn from.
 CREATE TABLE ML_PGMTABLE (
@@ -27,6 +27,21 @@ CREATE TABLE ML_USRROLE (
     CONSTRAINT UQ_ML_USRROLE_ROLE UNIQUE (ROLENAME)
 );
 CREATE INDEX IX_ML_USRROLE_DIRTY ON ML_USRROLE (DIRTY);
+
+-- The bookkeeping: tables only the database's triggers and procedures write
+-- (PROGRAMID '-'). No user writes them, level 99 included.
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'WHH', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'WHM', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'WHL', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'SALEM', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'PRODM', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'ISSUEM', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'KV_REQUEST', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'ML_USRROLE', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'ML_USRPWD', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'KV_ROLEWANT', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'ML_LOCK', 'R');
+INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('-', 'Z_CHECKLIST', 'R');
 
 -- The server's own procedures every session's writes use (90_access.sql).
 INSERT INTO ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) VALUES ('*', 'KV_REQUEST_GET', 'X');

@@ -1,6 +1,8 @@
 -- The roles of the users (see 07_access.sql), the identity the database
--- stamps on rows, and the server's request ids. Runs after every table,
+-- stamps on rows, closed days, and the server's request ids. Runs after every table,
 -- program and right of the other scripts exists.
+
+CREATE EXCEPTION KV_PERIOD 'closed day';
 
 SET TERM ^ ;
 
@@ -176,6 +178,34 @@ BEGIN
       END
       FOR SELECT OBJNAME, ACCESS FROM ML_PGMTABLE WHERE PROGRAMID = '*' INTO N, A DO
         EXECUTE PROCEDURE KV_ROLE_WANT(N, A, 'NYYYYNYNYYYY');
+      -- Level 99 owns the installation: it writes every table but the
+      -- bookkeeping (which it reads), those of modules no program maps yet
+      -- included, ...
+      IF (EXISTS (SELECT 1 FROM ML_USR WHERE USERID = :OUSERID AND COALESCE(LEVELNO, 0) >= 99)) THEN
+      BEGIN
+        FOR SELECT TRIM(R.RDB$RELATION_NAME),
+                   IIF(EXISTS (SELECT 1 FROM ML_PGMTABLE M WHERE M.PROGRAMID = '-'
+                                AND M.OBJNAME = R.RDB$RELATION_NAME), 'R', 'W')
+              FROM RDB$RELATIONS R
+             WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$RELATION_NAME <> 'ML_USRPWD'
+              INTO N, A DO
+          EXECUTE PROCEDURE KV_ROLE_WANT(N, A, 'NYYYYNYNYYYY');
+        -- and the application's procedures and functions; the KV_ ones
+        -- are the bookkeeping's and the server's, the login procedures the
+        -- owner's (they touch the password hashes).
+        FOR SELECT TRIM(P.RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES P
+             WHERE COALESCE(P.RDB$SYSTEM_FLAG, 0) = 0 AND P.RDB$PACKAGE_NAME IS NULL
+               AND P.RDB$PROCEDURE_NAME NOT STARTING WITH 'KV_'
+               AND P.RDB$PROCEDURE_NAME NOT STARTING WITH 'SP_ZLOGIN_'
+               AND NOT EXISTS (SELECT 1 FROM RDB$DEPENDENCIES D WHERE D.RDB$DEPENDENT_NAME = P.RDB$PROCEDURE_NAME
+                                AND D.RDB$DEPENDED_ON_NAME = 'ML_USRPWD')
+            UNION
+            SELECT TRIM(F.RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS F
+             WHERE COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0 AND F.RDB$PACKAGE_NAME IS NULL
+               AND F.RDB$FUNCTION_NAME NOT STARTING WITH 'KV_'
+              INTO N DO
+          EXECUTE PROCEDURE KV_ROLE_WANT(N, 'X', '');
+      END
     END
 
     -- What the role holds beyond the wanted set goes, then the rest comes.
@@ -278,6 +308,80 @@ BEGIN
     BODY = BODY || 'NEW.LASTUPDATE = CURRENT_TIMESTAMP; NEW.LASTSTAFF = U; END';
     EXECUTE STATEMENT 'CREATE OR ALTER TRIGGER "KV_AUD_' || T || '" FOR "' || T ||
                       '" ACTIVE BEFORE INSERT OR UPDATE POSITION 32000 ' || BODY;
+  END
+END^
+
+-- Closed days, guarded by the database: a document of a type whose ML_DOC
+-- row says CHECKPERIOD 'Y' is not written on, moved to, changed or deleted
+-- on a day its group ('T' trading, 'A' accounting) has closed, nor are its
+-- lines. The messages are the entry windows' own. A month the period list
+-- does not hold is not guarded (documents never needed periods opened
+-- first). The stock bookkeeping's own updates of used quantities pass, as
+-- does the owner's work (no user role).
+EXECUTE BLOCK
+AS
+DECLARE VARIABLE T VARCHAR(31);
+DECLARE VARIABLE C VARCHAR(31);
+DECLARE VARIABLE L VARCHAR(31);
+DECLARE VARIABLE HASSTATUS SMALLINT;
+DECLARE VARIABLE LIST VARCHAR(8000) = '';
+DECLARE VARIABLE I INTEGER;
+DECLARE VARIABLE J INTEGER;
+DECLARE VARIABLE CHECKDAY VARCHAR(1000);
+DECLARE VARIABLE HEAD VARCHAR(600);
+DECLARE VARIABLE BODY VARCHAR(6000);
+BEGIN
+  FOR SELECT DISTINCT UPPER(TRIM(D.TABLENAME)), UPPER(TRIM(D.DATENAME))
+        FROM ML_DOC D
+       WHERE EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = UPPER(TRIM(D.TABLENAME))
+                      AND F.RDB$FIELD_NAME = UPPER(TRIM(D.DATENAME)))
+        INTO T, C DO
+    LIST = LIST || T || ' ' || C || ',';
+  CHECKDAY = 'S = NULL; SELECT IIF(:K = ''A'', ACCOUNTMONTHSTATUS, TRADINGMONTHSTATUS) FROM ML_PERIOD ' ||
+             'WHERE TRANYEAR = LPAD(EXTRACT(YEAR FROM :D), 4, ''0'') || LPAD(EXTRACT(MONTH FROM :D), 2, ''0'') INTO S; ' ||
+             'IF (S IS NOT NULL AND SUBSTRING(S FROM EXTRACT(DAY FROM :D) FOR 1) IS DISTINCT FROM ''O'') THEN ';
+  WHILE (LIST <> '') DO
+  BEGIN
+    I = POSITION(',' IN LIST);
+    J = POSITION(' ' IN LIST);
+    T = SUBSTRING(LIST FROM 1 FOR J - 1);
+    C = SUBSTRING(LIST FROM J + 1 FOR I - J - 1);
+    LIST = SUBSTRING(LIST FROM I + 1);
+    HASSTATUS = (SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = 'STATUS');
+    HEAD = 'AS DECLARE VARIABLE K VARCHAR(1); DECLARE VARIABLE S VARCHAR(34); DECLARE VARIABLE D TIMESTAMP; ' ||
+           'DECLARE VARIABLE HK VARCHAR(15); BEGIN ' ||
+           'IF (CURRENT_ROLE NOT STARTING WITH ''KVR_'' ' ||
+           'OR RDB$GET_CONTEXT(''USER_TRANSACTION'', ''KV_STOCKUSE'') IS NOT NULL) THEN EXIT; ' ||
+           'FOR SELECT DISTINCT TYPEID FROM ML_DOC WHERE UPPER(TRIM(TABLENAME)) = ''' || T ||
+           ''' AND CHECKPERIOD = ''Y'' INTO K DO BEGIN ';
+    BODY = HEAD ||
+           'IF (NOT INSERTING) THEN BEGIN D = OLD."' || C || '"; ' || CHECKDAY ||
+           'EXCEPTION KV_PERIOD IIF(DELETING, ''Work Day is Closed, No Del!'', ' ||
+           IIF(HASSTATUS > 0, 'IIF(NEW.STATUS = ''X'' AND OLD.STATUS IS DISTINCT FROM ''X'', ' ||
+                              '''Work Day is Closed, No Cancel!'', ''Work Day is Closed, No Edit!'')',
+               '''Work Day is Closed, No Edit!''') || '); END ' ||
+           'IF (NOT DELETING) THEN BEGIN D = NEW."' || C || '"; ' || CHECKDAY ||
+           'EXCEPTION KV_PERIOD ''Work Day is Closed, No Save!''; END ' ||
+           'END END';
+    EXECUTE STATEMENT 'CREATE OR ALTER TRIGGER "KV_PRD_' || T || '" FOR "' || T ||
+                      '" ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 ' || BODY;
+    -- Its lines (the header's name ending in L, joined on KEYNO).
+    L = SUBSTRING(T FROM 1 FOR CHAR_LENGTH(T) - 1) || 'L';
+    IF (T LIKE '%H' AND
+        EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :L AND RDB$FIELD_NAME = 'KEYNO') AND
+        EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = 'KEYNO')) THEN
+    BEGIN
+      BODY = HEAD ||
+             'HK = IIF(DELETING, OLD.KEYNO, NEW.KEYNO); D = NULL; ' ||
+             'SELECT "' || C || '" FROM "' || T || '" WHERE KEYNO = :HK INTO D; ' || CHECKDAY ||
+             'EXCEPTION KV_PERIOD ''Work Day is Closed, No Edit!''; ' ||
+             'IF (UPDATING AND NEW.KEYNO IS DISTINCT FROM OLD.KEYNO) THEN BEGIN HK = OLD.KEYNO; D = NULL; ' ||
+             'SELECT "' || C || '" FROM "' || T || '" WHERE KEYNO = :HK INTO D; ' || CHECKDAY ||
+             'EXCEPTION KV_PERIOD ''Work Day is Closed, No Edit!''; END ' ||
+             'END END';
+      EXECUTE STATEMENT 'CREATE OR ALTER TRIGGER "KV_PRD_' || L || '" FOR "' || L ||
+                        '" ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 5 ' || BODY;
+    END
   END
 END^
 

@@ -30,9 +30,11 @@ BEGIN
   -- Whatever an earlier version of this script gave the user itself goes.
   FOR SELECT DISTINCT TRIM(RDB$RELATION_NAME), RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES
        WHERE RDB$USER = :U AND RDB$USER_TYPE = 8 AND RDB$PRIVILEGE <> 'M'
+         AND RDB$OBJECT_TYPE IN (0, 1, 5, 7, 14, 15)
         INTO N, DT DO
-    EXECUTE STATEMENT 'REVOKE ALL ON ' || DECODE(DT, 5, 'PROCEDURE ', 15, 'FUNCTION ', 14, 'SEQUENCE ',
-                                                 7, 'EXCEPTION ', '') || '"' || N || '" FROM USER ' || UQ;
+    EXECUTE STATEMENT 'REVOKE ' || DECODE(DT, 5, 'EXECUTE ON PROCEDURE ', 15, 'EXECUTE ON FUNCTION ',
+                                          14, 'USAGE ON SEQUENCE ', 7, 'USAGE ON EXCEPTION ', 'ALL ON ') ||
+                      '"' || N || '" FROM USER ' || UQ;
 
   -- Each trigger, procedure and function gets what it depends on. One that
   -- touches the password hashes is a login procedure: the owner runs those.

@@ -390,16 +390,18 @@ TEST(Lookups, ExeVersionCheck) {
 
 TEST(Remarks, CopyWithTheProcedureAndOnTheClient) {
   KvTestSession s;
+  // The copy is stamped with the session's user (the database's stamps),
+  // not the original's nor whatever user the client names.
   s.global().setUserCode("ADMIN");
-  s.exec(
+  s.ownerExec(
       "insert into ML_REMARK2 (REMARKID, DESCRIPTION, CONTENTWIDTH, REMARKCONTENT, LINELIMIT, REMARKFONTNAME, "
       "REMARKFONTSIZE, FIRSTSTAFF, LASTSTAFF) values ('R1', 'Terms', 80, 'Line one''s text', 5, 'SimSun', 9, "
-      "'SUPERVISOR', 'SUPERVISOR')");
+      "'OLDHAND', 'OLDHAND')");
   const QString content =
       "select DESCRIPTION || '|' || CONTENTWIDTH || '|' || cast(REMARKCONTENT as varchar(200)) || '|' || LINELIMIT || "
       "'|' || REMARKFONTNAME || '|' || REMARKFONTSIZE || '|' || FIRSTSTAFF || '|' || LASTSTAFF "
       "from ML_REMARK2 where REMARKID = ";
-  const QString expected = "Terms|80|Line one's text|5|SimSun|9|ADMIN|ADMIN";
+  const QString expected = "Terms|80|Line one's text|5|SimSun|9|SUPERVISOR|SUPERVISOR";
 
   const QString viaProcedure = CopyRemark("R1");
   ASSERT_FALSE(viaProcedure.isEmpty());

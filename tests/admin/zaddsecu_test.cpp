@@ -107,8 +107,8 @@ TEST(AddSecurityRules, SaveInsertsThenUpdatesKeepingHiddenSlots) {
   }
 
   // An existing row: the update stamps the last staff and date only.
-  s.exec("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF) "
-         "values ('CLERK', 'ZPGMMAS', 'Y', '2020-01-02', 'OLD', '2020-01-02', 'OLD')");
+  s.ownerExec("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FIRSTUPDATE, FIRSTSTAFF, LASTUPDATE, LASTSTAFF) "
+              "values ('CLERK', 'ZPGMMAS', 'Y', '2020-01-02', 'OLD', '2020-01-02', 'OLD')");
   g = r.LoadGrant("CLERK", "ZPGMMAS", today);
   EXPECT_TRUE(g.exists);
   EXPECT_TRUE(g.granted[0]);

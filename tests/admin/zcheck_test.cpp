@@ -96,7 +96,7 @@ TEST(DataCheckWindow, FindsAndRepairsAPlantedFault) {
   Ui ui;
   s.global().setSessionID("S1");
   PlantVoucherFault(s);
-  s.exec("insert into Z_CHECKLIST (STAFF, SEQNO, DESCRIPTION) values ('S1', 77, 'old run')");
+  s.ownerExec("insert into Z_CHECKLIST (STAFF, SEQNO, DESCRIPTION) values ('S1', 77, 'old run')");
   CheckWindow cw(s);
   Tfrm_check* w = cw.w;
   EXPECT_EQ(w->DesignCaption(), "System Checking");

@@ -59,14 +59,15 @@ TEST(Dataset, InsertEditDeleteWriteBackByKeyWithAuditStamps) {
   EXPECT_EQ(s.scalar("select FIRSTSTAFF from ML_CUR where CURRENCYID='USD'").toString(), "SUPERVISOR");
   EXPECT_EQ(s.scalar("select count(*) from ML_CUR where CURRENCYID='USD' and FIRSTUPDATE = LASTUPDATE").toInt(), 1);
 
-  // An edit by another user changes only the last pair.
+  // An edit changes only the last pair, and the database stamps the
+  // session's user whatever user the client names.
   MLglobal().setUserCode("ADMIN");
   cur.Edit();
   cur.SetFieldValue("DESCRIPTION", "Dollar");
   cur.Post();
   EXPECT_EQ(s.scalar("select DESCRIPTION || '/' || FIRSTSTAFF || '/' || LASTSTAFF from ML_CUR where CURRENCYID='USD'")
                 .toString(),
-            "Dollar/SUPERVISOR/ADMIN");
+            "Dollar/SUPERVISOR/SUPERVISOR");
 
   // A key edit finds the row by its old key.
   cur.Edit();

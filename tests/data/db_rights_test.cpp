@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <memory>
 
+#include "data/client/zrequest.h"
 #include "data/server/kvlogin.h"
 #include "kvtest.h"
 
@@ -137,6 +138,9 @@ TEST(DatabaseRights, ALowRightsUserCannotTakeOverOrTouchOthersWork) {
     const QJsonObject a = clerk.request(meta(sql));
     EXPECT_TRUE(Refused(a)) << sql << ": " << Status(a) << " " << Message(a).toStdString();
   }
+  // The user reads why in words, not the database's text.
+  EXPECT_EQ(DatabaseValueText(Message(clerk.request(exec("delete from ML_CUR"))), "C"),
+            "权限不足: 您没有删除 [ML_CUR] 的权限, 请联系系统管理员!");
   // Another user's password is not the clerk's to set.
   const QJsonObject pw = clerk.request(
       {{"function", "SetPassword"}, {"user", "SUPERVISOR"}, {"newPassword", "mine"}});
@@ -248,4 +252,50 @@ TEST(DatabaseRights, SettingPasswordsNeedsEditRightAndAHigherLevel) {
     if (QString(c.outcome) == "OK" && QString(c.by) == c.target)
       KvLoginService(s.db.config()).SetPassword(c.by, QString(c.by).toLower(), {}, false);
   }
+}
+
+// A closed day is closed in the database too: a sale cannot be written on
+// it, moved to it, changed, cancelled or deleted on it, nor can its lines;
+// the refusal carries the entry windows' own words. A month the period list
+// does not hold is not guarded.
+TEST(DatabaseRights, ClosedDaysRefuseDocumentsWithTheWindowsWords) {
+  RightsServer s;
+  s.makeUser("SELLER", 0, {{"SALE", kAll}});
+  // December 2026: the 10th closed, the rest open.
+  QString days(32, 'O');
+  days[9] = 'C';
+  s.db.ownerExec("insert into ML_PERIOD (TRANYEAR, ACCOUNTYEAR, ACCOUNTPERIOD, TRADINGMONTHSTATUS, "
+                 "ACCOUNTMONTHSTATUS) values ('202612', 2026, 12, '" + days + "', '" + days + "')");
+  s.db.ownerExec("insert into SALEH (KEYNO, VTXNO, BOOKDATE, STATUS) values ('SHUT', 'S-SHUT', '2026-12-10', 'O')");
+  KvWireClient& seller = s.login("SELLER");
+  const struct {
+    const char* sql;
+    const char* words;  // empty: it runs
+  } cases[] = {
+      {"insert into SALEH (KEYNO, VTXNO, BOOKDATE, STATUS) values ('K1', 'S1', '2026-12-10', 'O')",
+       "Work Day is Closed, No Save!"},
+      {"insert into SALEH (KEYNO, VTXNO, BOOKDATE, STATUS) values ('K2', 'S2', '2026-12-11', 'O')", ""},
+      {"insert into SALEH (KEYNO, VTXNO, BOOKDATE, STATUS) values ('K3', 'S3', '2027-01-10', 'O')", ""},
+      {"update SALEH set BOOKDATE = '2026-12-10' where KEYNO = 'K2'", "Work Day is Closed, No Save!"},
+      {"update SALEH set REMARK = 'x' where KEYNO = 'SHUT'", "Work Day is Closed, No Edit!"},
+      {"update SALEH set BOOKDATE = '2026-12-11' where KEYNO = 'SHUT'", "Work Day is Closed, No Edit!"},
+      {"update SALEH set STATUS = 'X' where KEYNO = 'SHUT'", "Work Day is Closed, No Cancel!"},
+      {"delete from SALEH where KEYNO = 'SHUT'", "Work Day is Closed, No Del!"},
+      {"insert into SALEL (KEYNO, ISEQ, ITEMNO, QTY) values ('SHUT', 1, 'NOITEM', 1)", "Work Day is Closed, No Edit!"},
+      {"update SALEH set REMARK = 'y' where KEYNO = 'K2'", ""},
+      {"delete from SALEH where KEYNO = 'K2'", ""},
+  };
+  for (const auto& c : cases) {
+    const QJsonObject a = seller.request(exec(c.sql));
+    SCOPED_TRACE(c.sql);
+    if (QString(c.words).isEmpty()) {
+      EXPECT_EQ(Status(a), 200) << Message(a).toStdString();
+    } else {
+      EXPECT_EQ(Status(a), 500);
+      EXPECT_EQ(DatabaseRuleText(Message(a)), c.words) << Message(a).toStdString();
+    }
+  }
+  EXPECT_EQ(s.rows("select BOOKDATE, STATUS, REMARK from SALEH where KEYNO = 'SHUT'").value(0).value(1).toString(), "O");
+  // Reopening the day is the period program's, which the seller does not hold.
+  EXPECT_TRUE(Refused(seller.request(exec("update ML_PERIOD set TRADINGMONTHSTATUS = '" + QString(32, 'O') + "'"))));
 }

@@ -121,6 +121,13 @@ QStringList HashPieces(Connection& owner) {
   return out;
 }
 
+// The request path as the level-99 user's session works.
+KvDbConfig SupervisorsRole(KvTestDb& db, Connection& owner) {
+  KvDbConfig c = KvDbConfig::RequestPath(db.config());
+  c.role = owner.scalar("select ROLENAME from ML_USRROLE where USERID = 'SUPERVISOR'").toString().trimmed();
+  return c;
+}
+
 bool Leaks(const QString& text, const QStringList& pieces) {
   for (const QString& p : pieces)
     if (text.contains(p)) return true;
@@ -135,8 +142,15 @@ TEST(LoginSecurity, RequestPathUserCannotReachHashes) {
   ASSERT_EQ(owner.scalar("select count(*) from ML_USRPWD where PWHASH starting with '$argon2'").toInt(), 2);
   const QStringList pieces = HashPieces(owner);
   ASSERT_EQ(pieces.size(), 4);
-  Connection app(KvDbConfig::RequestPath(db.config()));
-  ASSERT_EQ(app.scalar("select current_user from rdb$database").toString().trimmed(), "KVAPP");
+  // The request path's user holds nothing of its own; even under the
+  // level-99 user's role the hashes stay out of reach.
+  {
+    Connection bare(KvDbConfig::RequestPath(db.config()));
+    ASSERT_EQ(bare.scalar("select current_user from rdb$database").toString().trimmed(), "KVAPP");
+    for (const char* sql : {"select count(*) from SETUP", "select count(*) from ML_USR", "select count(*) from ML_CUR"})
+      EXPECT_TRUE(bare.run(sql).contains("no permission")) << sql;
+  }
+  Connection app(SupervisorsRole(db, owner));
   for (const Probe& p : kProbes) {
     SCOPED_TRACE(p.sql);
     QString values;
@@ -160,7 +174,7 @@ TEST(LoginSecurity, RequestPathUserCannotReachHashes) {
 TEST(LoginSecurity, RequestPathUserDoesWhatTheApplicationDoes) {
   KvTestDb db;
   Connection owner(db.config());
-  Connection app(KvDbConfig::RequestPath(db.config()));
+  Connection app(SupervisorsRole(db, owner));
   // Sequences inside procedures, a procedure calling procedures, a write
   // procedure; the user row's trigger and the hash row following its user.
   const char* const work[] = {

@@ -381,13 +381,16 @@ TEST(ServerErrors, ValuesKeepTheirForm) {
       {"ML_IMAGE", "IMAGECONTENT", QJsonObject{{"base64", QString::fromLatin1(bytes.toBase64())}}, "ftblob",
        QString::fromLatin1(bytes.toBase64())},
       {"ML_IMAGE", "IMAGECONTENT", QJsonValue::Null, "ftblob", QJsonValue::Null},
-      {"ML_IMAGE", "LASTUPDATE", "2024-02-29T13:14:15.123", "ftdatetime", "2024-02-29T13:14:15.123"},
+      // (not an audit column: the database writes those itself)
+      {"ML_USR", "LASTLOGINTIME", "2024-02-29T13:14:15.123", "ftdatetime", "2024-02-29T13:14:15.123"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + QJsonDocument(QJsonArray{c.in}).toJson().toStdString());
     const QString key = QStringLiteral("PT%1").arg(++n);
-    const QString id = QString::fromLatin1(c.table) == "ML_IMAGE" ? "IMAGEID" : "REMARKID";
+    const QString id = QString::fromLatin1(c.table) == "ML_IMAGE" ? "IMAGEID"
+                       : QString::fromLatin1(c.table) == "ML_USR" ? "USERID"
+                                                                  : "REMARKID";
     QJsonObject a = t.client().request(
         {{"function", "ExecSql"},
          {"sql", QStringLiteral("insert into %1 (%2, %3) values (?, ?)").arg(c.table, id, c.column)},

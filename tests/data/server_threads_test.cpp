@@ -174,7 +174,7 @@ TEST(ServerThreads, WriteRepeatedWithItsRequestIdIsAppliedOnce) {
   KvTestServer t;
   const QJsonObject write{{"function", "ExecCacheSQL"},
                           {"requestId", "save-42"},
-                          {"statements", QJsonArray{"insert into ML_LOCK (WORKSTATIONID, LOCKTABLENAME, KEYNO, KEYNO2) values ('W1', 'T', 'K', 'K')"}}};
+                          {"statements", QJsonArray{"insert into ML_REMARK (REMARKID, DESCRIPTION) values ('W1', 'T')"}}};
   // The first answer is lost: the connection breaks before it is read.
   {
     Blocking c(t.port());
@@ -190,7 +190,7 @@ TEST(ServerThreads, WriteRepeatedWithItsRequestIdIsAppliedOnce) {
   const QJsonObject again = t.client().request(write);
   EXPECT_EQ(again["status"].toInt(), 200) << again["message"].toString().toStdString();
   EXPECT_EQ(
-      t.request("MetaSql", "select count(*) from ML_LOCK where WORKSTATIONID = 'W1'")["rows"].toArray()[0].toArray()[0].toInt(),
+      t.request("MetaSql", "select count(*) from ML_REMARK where REMARKID = 'W1'")["rows"].toArray()[0].toArray()[0].toInt(),
       1);
   EXPECT_FALSE(t.client().request({{"function", "RequestStatus"}, {"requestId", "never-sent"}})["committed"].toBool());
 }

@@ -276,10 +276,10 @@ TEST(EntryRules, UserLevelHierarchy) {
   YesUi ui;
   s.exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('BOSS', 'Boss', 5, 'O')");
   s.exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 1, 'O')");
-  s.exec("insert into ML_SYSLOG (KEYNO, STATUS, LASTSTAFF) values ('BY5', 'O', 'BOSS')");
-  s.exec("insert into ML_SYSLOG (KEYNO, STATUS, FIRSTSTAFF) values ('FIRST1', 'O', 'CLERK')");
-  s.exec("insert into ML_SYSLOG (KEYNO, STATUS) values ('NOBODY', 'O')");
-  s.exec("insert into ML_SYSLOG (KEYNO, STATUS, LASTSTAFF) values ('GONE', 'O', 'NOSUCH')");
+  s.ownerExec("insert into ML_SYSLOG (KEYNO, STATUS, LASTSTAFF) values ('BY5', 'O', 'BOSS')");
+  s.ownerExec("insert into ML_SYSLOG (KEYNO, STATUS, FIRSTSTAFF) values ('FIRST1', 'O', 'CLERK')");
+  s.ownerExec("insert into ML_SYSLOG (KEYNO, STATUS) values ('NOBODY', 'O')");
+  s.ownerExec("insert into ML_SYSLOG (KEYNO, STATUS, LASTSTAFF) values ('GONE', 'O', 'NOSUCH')");
   MLglobal().setUserLevel(3);
   const struct {
     bool hierarchy;

@@ -750,7 +750,7 @@ TEST(ListWindow, NewThroughTheEntryWindowRefreshesAndRemembersTheKey) {
 // current currency; after its OK the list is read again on that currency.
 TEST(ListWindow, RightsFromTheUserAndTheRateWindowOnF9) {
   KvTestSession s;
-  s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION, LASTSTAFF, LASTUPDATE) values ('EUR', '欧元', 'ANN',"
+  s.ownerExec("insert into ML_CUR (CURRENCYID, DESCRIPTION, LASTSTAFF, LASTUPDATE) values ('EUR', '欧元', 'ANN',"
          " '2011-01-31 08:05:00')");
   s.exec("insert into ML_CUR (CURRENCYID, DESCRIPTION) values ('USD', '美元')");
   s.exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 10, 'O')");

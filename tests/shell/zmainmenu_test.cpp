@@ -426,8 +426,8 @@ TEST(MainMenu, ClearTempTables) {
   };
   for (const Case& c : cases) {
     KvTestSession s;
-    s.exec("insert into Z_CHECKLIST (STAFF, SEQNO) values ('S1', 1)");
-    s.exec("insert into ML_LOCK (WORKSTATIONID, LOCKTABLENAME, KEYNO, KEYNO2) values ('W', 'SALEH', 'K', 'K')");
+    s.ownerExec("insert into Z_CHECKLIST (STAFF, SEQNO) values ('S1', 1)");
+    s.ownerExec("insert into ML_LOCK (WORKSTATIONID, LOCKTABLENAME, KEYNO, KEYNO2) values ('W', 'SALEH', 'K', 'K')");
     Tfrm_mainmenu w;
     Boxes boxes(c.answer);
     w.mnu_ClearTemp->trigger();
@@ -525,7 +525,7 @@ TEST(MainMenu, SetupParametersAndStockWarning) {
       {"Y", "update WHH set QTY = 1 where ITEMNO = 'NOSTOCK'", {"WHWARNING"}},
   };
   for (const Step& st : steps) {
-    if (st.sql) s.exec(st.sql);
+    if (st.sql) s.ownerExec(st.sql);  // stock is the database's own bookkeeping
     s.m1().ShowWHWarning = st.flag;
     opened.programs.clear();
     Tfrm_mainmenu w;

@@ -31,6 +31,9 @@ class KvTestSession {
   // under test: arranging rows and reading results. Both fail the current
   // test (ADD_FAILURE) when the server refuses the statement.
   void exec(const QString& sql);
+  // As the database's owner: rows only the database's own code writes (the
+  // stock bookkeeping) and audit stamps as a fixture wants them.
+  void ownerExec(const QString& sql) { server_.db().ownerExec(sql); }
   QList<QVariantList> rows(const QString& sql);
   // First column of the first row; invalid when no row came back.
   QVariant scalar(const QString& sql);

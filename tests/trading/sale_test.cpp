@@ -273,7 +273,7 @@ TEST(SaleRules, SaveRefusedWhenStockWentMeanwhile) {
   EXPECT_EQ(r.Lines()->RecordCount(), 2);
 
   // The on-hand total claims more than the lots hold: only the guard sees it.
-  s.exec("update whh set QTY = 100 where ITEMNO = 'I1'");
+  s.ownerExec("update whh set QTY = 100 where ITEMNO = 'I1'");
   ui.shown.clear();
   EXPECT_THROW(r.Save(), zsub::Abort);
   EXPECT_EQ(ui.shown, QStringList{StockMessage("I1", "1")});  // what was left for the second line
@@ -283,7 +283,7 @@ TEST(SaleRules, SaveRefusedWhenStockWentMeanwhile) {
   EXPECT_EQ(r.Lines()->RecordCount(), 2);
 
   // Corrected, the same document saves.
-  s.exec("update whh set QTY = 5 where ITEMNO = 'I1'");
+  s.ownerExec("update whh set QTY = 5 where ITEMNO = 'I1'");
   r.Lines()->Last();
   ASSERT_TRUE(r.DeleteLine());
   ui.shown.clear();

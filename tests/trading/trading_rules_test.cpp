@@ -105,7 +105,8 @@ TEST(TradingModule, NewRowsAreOpenKeyedAndStamped) {
   }
 }
 
-// A later edit by another user restamps the last pair only.
+// A later edit restamps the last pair only; the database names the
+// session's user whatever user the client puts in the row.
 TEST(TradingModule, EditKeepsTheFirstStamp) {
   KvTestSession s;
   s.exec("insert into vendor (vendorid, cname, status) values ('V9', '旧名', 'O')");
@@ -121,7 +122,7 @@ TEST(TradingModule, EditKeepsTheFirstStamp) {
   v.SetFieldValue("REMARK", "改");
   v.Post();
   EXPECT_EQ(s.rows("select cname, firststaff, laststaff from vendor where vendorid='V9'"),
-            (RowList{{"新名", "SUPERVISOR", "CLERK"}}));
+            (RowList{{"新名", "SUPERVISOR", "SUPERVISOR"}}));
   EXPECT_EQ(s.scalar("select firstupdate from vendor where vendorid='V9'"), first);
 }
 

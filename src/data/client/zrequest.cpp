@@ -1,5 +1,6 @@
 #include "data/client/zrequest.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <QDir>
@@ -64,6 +65,18 @@ QString DatabaseValueText(const QString& message, const QString& language) {
     *values = v.join(QStringLiteral(", "));
   };
   QString names, values;
+  // The database refuses what the user's rights do not give:
+  // "no permission for INSERT access to TABLE ML_CUR".
+  static const QRegularExpression permission(QStringLiteral("no permission for (\\w+) access to (\\w+) \"?(\\w+)"));
+  if (const auto m = permission.match(message); m.hasMatch()) {  // 335544352
+    static const QHash<QString, QPair<const char*, const char*>> verbs{
+        {QStringLiteral("SELECT"), {"读取", "read"}},        {QStringLiteral("INSERT"), {"新增", "add to"}},
+        {QStringLiteral("UPDATE"), {"修改", "change"}},      {QStringLiteral("DELETE"), {"删除", "delete from"}},
+        {QStringLiteral("EXECUTE"), {"执行", "run"}},        {QStringLiteral("USAGE"), {"使用", "use"}}};
+    const auto verb = verbs.value(m.captured(1).toUpper(), {"使用", "use"});
+    return tr("权限不足: 您没有%1 [%2] 的权限, 请联系系统管理员!", "No permission: you may not %1 \"%2\"; ask the administrator.")
+        .arg(en ? QString::fromUtf8(verb.second) : QString::fromUtf8(verb.first), m.captured(3));
+  }
   if (message.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY constraint"))) {  // 335544665, 335544349
     namesAndValues(&names, &values);
     if (names.isEmpty()) return tr("该资料已经存在, 不能重复!", "This record already exists!");

@@ -724,7 +724,8 @@ class KvConnection : public QObject {
 
   QByteArray onLogin(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
-    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
+    QByteArray f;
+    if (!engine(&f)) return f;
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
     // A refused login leaves the connection as it was; a successful one ends
     // the connection's previous session. A failure that locked the user ends
@@ -744,7 +745,8 @@ class KvConnection : public QObject {
 
   QByteArray onChangePassword(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
-    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
+    QByteArray f;
+    if (!engine(&f)) return f;
     KvAnswer a = login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword"));
     sessionsAfter(str(r, "user"), a);
     return a.toJson();
@@ -754,7 +756,8 @@ class KvConnection : public QObject {
   // right to maintain users (checked by the login service).
   QByteArray onSetPassword(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
-    if (!login_) login_ = std::make_unique<KvLoginService>(core_->opt.db);
+    QByteArray f;
+    if (!engine(&f)) return f;
     KvAnswer a = login_->SetPassword(str(r, "user"), str(r, "newPassword"), user_, false);
     sessionsAfter(str(r, "user"), a);
     return a.toJson();
