@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QJsonObject>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QAbstractItemView>
 
 #include "CommonPgm/kvui.h"
+#include "data/server/kvlogin.h"
 #include "admin/frm_zaddsecu.h"
 #include "admin/zaddsecu_rules.h"
 #include "kvsession.h"
@@ -200,4 +202,30 @@ TEST(AddSecurityWindow, BoxesBesideTheirCaptionsAndTheListFitsTheScreen) {
     }
     w.cbo_program->hidePopup();
   }
+}
+
+// A user administrator below level 99 (the users program: new, edit, view)
+// grants a clerk the currency list under its own database rights; the
+// clerk's next request already holds it.
+TEST(AddSecurityRules, AUserAdministratorGrantsUnderItsOwnRights) {
+  KvTestSession s;
+  ShownUi ui;
+  s.exec("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('CLERK', 'Clerk', 0, 'O')");
+  KvLoginService(s.server().db().config()).SetPassword("CLERK", "clerk", {}, false);
+  KvWireClient clerk;
+  clerk.setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  ASSERT_FALSE(LoginAs(clerk, "CLERK", "clerk").isEmpty());
+  const QJsonObject meta{{"function", "MetaSql"}, {"sql", "select count(*) from ML_CUR"}};
+  EXPECT_EQ(clerk.request(meta).value("status").toInt(), 500);
+
+  s.actAs("USERADM", 50, {{"ZUSRMAS", "YYYNNYNNNNNN"}});
+  TAddSecuRules r(KvContext::Framework());
+  QVector<bool> boxes(12, false);
+  boxes[0] = boxes[5] = true;  // help, view
+  EXPECT_EQ(r.Save("CLERK", "ZCURMAS", boxes, QDate::currentDate(), "C"),
+            "模块[ ZCURMAS ] 的授权已经保存,请继续授权其他模块...");
+  EXPECT_EQ(s.rows("select FUNCTION1, FUNCTION6, LASTSTAFF from ML_SECU where USERID = 'CLERK'"),
+            (QList<QVariantList>{{"Y", "Y", "USERADM"}}));
+  EXPECT_EQ(clerk.request(meta).value("status").toInt(), 200);
+  clerk.disconnectFromServer();
 }

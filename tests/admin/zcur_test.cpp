@@ -381,3 +381,45 @@ TEST(CurrencyEntryWindow, OpensAtItsFieldsSizeAndKeepsTheUsersSize) {
   EXPECT_EQ(again.size(), QSize(640, 360));
   EXPECT_EQ(zsub::ReadIniValue(QDir(s.workFolder()).filePath("default.ini"), "ZCURDTL", "Width"), "640");
 }
+
+// A clerk holding only the currency list (new, edit, view) adds a currency
+// through the window, under the clerk's own database rights; with "edit"
+// taken away, an edit the window was made to allow anyway is refused by
+// the database and the clerk reads why.
+TEST(CurrencyEntryWindow, AClerkWorksInTheCurrencyListUnderItsOwnRights) {
+  KvTestSession s;
+  s.actAs("CLERK", 0, {{"ZCURMAS", "YYYNNYNNNNNN"}});
+  Ui ui;
+  {
+    Tfrm_zdtl host;
+    host.Prepare(HandOver(Tdostatus::doInsert));
+    auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+    ASSERT_NE(w, nullptr);
+    const int result = ExecuteWith(host, [&] {
+      Type(w->edt_currency, "usd");
+      Type(w->edt_description, "美元");
+      Press(w->edt_description, Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ui.shown, QStringList());
+  }
+  EXPECT_EQ(s.rows("select DESCRIPTION, FIRSTSTAFF, LASTSTAFF from ML_CUR where CURRENCYID='USD'"),
+            (QList<QVariantList>{{"美元", "CLERK", "CLERK"}}));
+
+  s.exec("update ML_SECU set FUNCTION3 = 'N' where USERID = 'CLERK'");
+  ui.shown.clear();
+  {
+    Tfrm_zdtl host;
+    host.Prepare(HandOver(Tdostatus::doEdit, "USD"));
+    auto* w = qobject_cast<Tfrm_zcurdtl*>(host.EntryWindow());
+    ASSERT_NE(w, nullptr);
+    ExecuteWith(host, [&] {
+      Type(w->edt_description, "X");
+      Press(w->edt_description, Qt::Key_Return, Qt::ControlModifier);
+      ui.answer = QMessageBox::Yes;
+      if (host.isVisible()) Press(w->edt_description, Qt::Key_Escape);
+    });
+  }
+  EXPECT_EQ(ui.shown, QStringList{"权限不足: 您没有修改 [ML_CUR] 的权限, 请联系系统管理员!"});
+  EXPECT_EQ(s.scalar("select DESCRIPTION from ML_CUR where CURRENCYID='USD'").toString(), "美元");
+}

@@ -1,5 +1,7 @@
 #include "kvsession.h"
 
+#include "data/server/kvlogin.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -38,6 +40,31 @@ KvTestSession::~KvTestSession() {
   delete m1_;
   delete ac_;
   delete zdm_;
+}
+
+void KvTestSession::actAs(const QString& user, int level, const QList<QPair<QString, QString>>& rights) {
+  exec(QStringLiteral("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('%1', '%1', %2, 'O')")
+           .arg(user)
+           .arg(level));
+  for (const auto& [pgm, r] : rights) {
+    QStringList flags;
+    for (const QChar c : r) flags << QStringLiteral("'%1'").arg(c);
+    exec(QStringLiteral("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, "
+                        "FUNCTION5, FUNCTION6, FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12) "
+                        "values ('%1', '%2', %3)")
+             .arg(user, pgm, flags.join(QLatin1Char(','))));
+  }
+  const QString password = QStringLiteral("pw-") + user.toLower();
+  KvLoginService(server_.db().config()).SetPassword(user, password, {}, false);
+  actor_.setEndpoint(QStringLiteral("127.0.0.1"), server_.port(), server_.db().secret());
+  const QByteArray token = LoginAs(actor_, user, password);
+  if (token.isEmpty()) ADD_FAILURE() << "the test server refused the login of " << user.toStdString();
+  for (TdbOClientConnection* c : {zdm_->client_connection, ac_->client_connection, m1_->client_connection}) {
+    c->Disconnect();
+    c->Session = token;
+  }
+  global().setUserCode(user);
+  global().setUserLevel(level);
 }
 
 void KvTestSession::exec(const QString& sql) {

@@ -34,6 +34,11 @@ class KvTestSession {
   // As the database's owner: rows only the database's own code writes (the
   // stock bookkeeping) and audit stamps as a fixture wants them.
   void ownerExec(const QString& sql) { server_.db().ownerExec(sql); }
+  // From now on the program's connections work as this user (made here
+  // with that level and `rights` per program, 12 Y/N each, logged in on its
+  // own), so the database applies that user's rights, not the
+  // supervisor's. Arranging (exec, rows) stays the supervisor's.
+  void actAs(const QString& user, int level, const QList<QPair<QString, QString>>& rights);
   QList<QVariantList> rows(const QString& sql);
   // First column of the first row; invalid when no row came back.
   QVariant scalar(const QString& sql);
@@ -41,6 +46,7 @@ class KvTestSession {
  private:
   KvTestServer server_;
   QString workFolder_;
+  KvWireClient actor_;
   Tzdm_master* zdm_;
   Tdm_masterac* ac_;
   Tdm_master1* m1_;

@@ -506,3 +506,24 @@ TEST(SaleProgram, ListOpensTheSaleWindow) {
   std::unique_ptr<QDialog> child(kvforms::TWindowRegistry::Instance().Create(list.Rules().ChildWindowClass()));
   EXPECT_NE(qobject_cast<Tfrm_sale*>(child.get()), nullptr);
 }
+
+// A seller holding only the sales (new, edit, view) sells under the
+// seller's own database rights: stock goes down through the triggers, which
+// the seller could not write, and the stamps name the seller.
+TEST(SaleRules, ASellerSellsUnderItsOwnRights) {
+  KvTestSession s;
+  Arrange(s);
+  Receive(s, "R1", "I1", "V1", 10, 2, 5);
+  s.actAs("SELLER", 0, {{"SALE", "YYYNNYNNNNNN"}});
+  Ui ui;
+  TSaleRules r(KvContext::Framework());
+  OpenWithAllRights(r);
+  AddLine(r, "I1", 3, 2);
+  r.Save();
+  const QString key = r.KeyNo();
+  r.Close();
+  EXPECT_EQ(s.rows("select FIRSTSTAFF, LASTSTAFF from saleh where KEYNO='" + key + "'"),
+            (QList<QVariantList>{{"SELLER", "SELLER"}}));
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I1'").toDouble(), 7);
+  EXPECT_DOUBLE_EQ(s.scalar("select sum(QTY) from salem where KEYNO='" + key + "'").toDouble(), 3);
+}

@@ -645,3 +645,22 @@ TEST(StockinRules, EditModeSave) {
   EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I2'").toDouble(), 1);
   EXPECT_EQ(s.scalar("select count(*) from whm").toInt(), 2);
 }
+
+// A storeman holding only the receipts (new, edit, view) saves one under the
+// storeman's own database rights: the lot opens and the stamps name him.
+TEST(StockinRules, AStoremanSavesUnderItsOwnRights) {
+  KvTestSession s;
+  Arrange(s);
+  s.actAs("STORE", 0, {{"STOCKIN", "YYYNNYNNNNNN"}});
+  Ui ui;
+  TStockinRules r(KvContext::Framework());
+  OpenWithAllRights(r);
+  AddLine(r, "I1", 5, 2);
+  r.Save();
+  const QString key = r.KeyNo();
+  r.Close();
+  EXPECT_EQ(s.rows("select FIRSTSTAFF, LASTSTAFF from stockinh where KEYNO='" + key + "'"),
+            (QList<QVariantList>{{"STORE", "STORE"}}));
+  EXPECT_DOUBLE_EQ(s.scalar("select QTY from whh where ITEMNO='I1'").toDouble(), 5);
+  EXPECT_EQ(s.scalar("select count(*) from whm m join stockinl l on l.SOURCENO = m.SOURCENO").toInt(), 1);
+}
