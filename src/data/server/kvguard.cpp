@@ -74,7 +74,7 @@ void KvGuard::makeRoom(QHash<QString, Failures>& table, qint64 t) {
   table.erase(oldest);
 }
 
-void KvGuard::fail(QHash<QString, Failures>& table, const QString& key, qint64 t) {
+void KvGuard::fail(QHash<QString, Failures>& table, const QString& key, qint64 t, qint64 since) {
   auto it = table.find(key);
   if (it == table.end()) {
     makeRoom(table, t);
@@ -84,7 +84,7 @@ void KvGuard::fail(QHash<QString, Failures>& table, const QString& key, qint64 t
   ++it->count;
   const int doublings = std::min(it->count - 1, 30);
   it->last = t;
-  it->until = t + std::min(limits_.loginDelayMs << doublings, std::max(limits_.loginDelayMaxMs, limits_.loginDelayMs));
+  it->until = since + std::min(limits_.loginDelayMs << doublings, std::max(limits_.loginDelayMaxMs, limits_.loginDelayMs));
 }
 
 qint64 KvGuard::waitOf(const QHash<QString, Failures>& table, const QString& key, qint64 t) const {
@@ -99,12 +99,13 @@ qint64 KvGuard::LoginWaitMs(const QString& address, const QString& user) {
   return std::max(waitOf(addresses_, address, t), waitOf(users_, userKey(user), t));
 }
 
-void KvGuard::LoginFailed(const QString& address, const QString& user) {
+void KvGuard::LoginFailed(const QString& address, const QString& user, qint64 since) {
   if (limits_.loginDelayMs <= 0) return;
   QMutexLocker l(&m_);
   const qint64 t = clock_();
-  fail(addresses_, address, t);
-  fail(users_, userKey(user), t);
+  if (since < 0 || since > t) since = t;
+  fail(addresses_, address, t, since);
+  fail(users_, userKey(user), t, since);
 }
 
 void KvGuard::LoginSucceeded(const QString& address, const QString& user) {

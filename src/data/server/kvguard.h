@@ -37,9 +37,13 @@ class KvGuard {
   // that hold the secret are not slowed by their own reconnects.
   void Greeted(const QString& address);
 
+  // The guard's clock, for LoginFailed's `since`.
+  qint64 Now() const { return clock_(); }
   // Milliseconds a login from this address for this user must still wait; 0: it may go on.
   qint64 LoginWaitMs(const QString& address, const QString& user);
-  void LoginFailed(const QString& address, const QString& user);
+  // The wait counts from `since`, when the failed try began (-1: now): the
+  // password check's own time is part of it.
+  void LoginFailed(const QString& address, const QString& user, qint64 since = -1);
   void LoginSucceeded(const QString& address, const QString& user);
 
  private:
@@ -54,7 +58,7 @@ class KvGuard {
   };
   static QString userKey(const QString& user);
   void refill(Bucket& b, qint64 t) const;
-  void fail(QHash<QString, Failures>& table, const QString& key, qint64 t);
+  void fail(QHash<QString, Failures>& table, const QString& key, qint64 t, qint64 since);
   qint64 waitOf(const QHash<QString, Failures>& table, const QString& key, qint64 t) const;
   void makeRoom(QHash<QString, Failures>& table, qint64 t);
 

@@ -358,7 +358,7 @@ class KvConnection : public QObject {
     // until the answers drain, and the socket stops reading meanwhile.
     socket_->setReadBufferSize(kReadBufferBytes);
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-      chargeAnswerBytes(socket_->bytesToWrite());
+      chargeAnswerBytes(socket_->bytesToWrite(), false);
       if (socket_->bytesToWrite() < maxUnsentBytes()) onReadyRead();
     });
     idle_->start();
@@ -430,7 +430,7 @@ class KvConnection : public QObject {
       for (const QByteArray& part : std::as_const(answer.parts)) socket_->write(part);
       answer.parts.clear();
       // From here on the answer's memory is what waits unsent.
-      chargeAnswerBytes(socket_->bytesToWrite());
+      chargeAnswerBytes(socket_->bytesToWrite(), false);
       if (!greeted_) {
         // No valid secret: say why, then hang up.
         hangUp();
@@ -547,12 +547,12 @@ class KvConnection : public QObject {
     return a.toJson();
   }
 
-  void guardAfterLogin(const QString& user, const QString& outcome) {
+  void guardAfterLogin(const QString& user, const QString& outcome, qint64 began) {
     if (outcome == QLatin1String("OK"))
       core_->guard.LoginSucceeded(address_, user);
     else if (outcome == QLatin1String("BADPASSWORD") || outcome == QLatin1String("BADOLD") ||
              outcome == QLatin1String("NOUSER"))
-      core_->guard.LoginFailed(address_, user);
+      core_->guard.LoginFailed(address_, user, began);
   }
 
   static QByteArray notLoggedIn() {
@@ -740,6 +740,7 @@ class KvConnection : public QObject {
   KvReply onLogin(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
     if (QByteArray wait = loginTooSoon(str(r, "user")); !wait.isEmpty()) return wait;
+    const qint64 began = core_->guard.Now();
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
@@ -747,7 +748,7 @@ class KvConnection : public QObject {
     // the connection's previous session. A failure that locked the user ends
     // the user's sessions.
     const QString outcome = a.extra.value(QLatin1String("outcome")).toString();
-    if (a.ok()) guardAfterLogin(str(r, "user"), outcome);
+    if (a.ok()) guardAfterLogin(str(r, "user"), outcome, began);
     if (a.ok() && outcome == QLatin1String("OK")) {
       if (!session_.isEmpty()) core_->sessions.End(session_);
       user_ = str(r, "user");
@@ -763,10 +764,11 @@ class KvConnection : public QObject {
     if (!has(r, "user")) return missing("user");
     // The old password is a guess like a login's.
     if (QByteArray wait = loginTooSoon(str(r, "user")); !wait.isEmpty()) return wait;
+    const qint64 began = core_->guard.Now();
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword"));
-    if (a.ok()) guardAfterLogin(str(r, "user"), a.extra.value(QLatin1String("outcome")).toString());
+    if (a.ok()) guardAfterLogin(str(r, "user"), a.extra.value(QLatin1String("outcome")).toString(), began);
     sessionsAfter(str(r, "user"), a);
     return a.toJson();
   }
