@@ -112,17 +112,23 @@ TEST(ServerGuard, AddressKeys) {
   for (const auto& c : cases) EXPECT_EQ(KvGuard::AddressKey(QHostAddress(c.address)), c.key) << c.address;
 }
 
-TEST(ServerGuard, HelloPoolClosesTheOldestWaitingToMakeRoom) {
-  KvHelloPool pool(5, 2);
+TEST(ServerGuard, HelloPoolClosesTheOldestSilentOneToMakeRoom) {
+  FakeClock clock;
+  KvHelloPool pool(5, 2, 100, clock.fn());
   EXPECT_TRUE(pool.Admit(1, "A").isEmpty());
   EXPECT_TRUE(pool.Admit(2, "A").isEmpty());
-  EXPECT_EQ(pool.Admit(3, "A"), QList<quintptr>{1});  // the address's own oldest
+  // Connections that came a moment ago are not silent yet: the pool grows.
+  EXPECT_TRUE(pool.Admit(3, "A").isEmpty());
+  EXPECT_EQ(pool.Count("A"), 3);
+  clock.now = 100;
+  EXPECT_EQ(pool.Admit(4, "A"), QList<quintptr>{1});  // the address's own oldest
   EXPECT_FALSE(pool.Leave(1));                        // closed: its Hello comes too late
-  for (quintptr id : {4, 5, 6}) EXPECT_TRUE(pool.Admit(id, QString("B%1").arg(id)).isEmpty());
+  EXPECT_TRUE(pool.Admit(5, "B").isEmpty());
+  EXPECT_TRUE(pool.Admit(6, "C").isEmpty());
   EXPECT_EQ(pool.Count(), 5);
-  EXPECT_EQ(pool.Admit(7, "C"), QList<quintptr>{2});  // full: the oldest of all
+  EXPECT_EQ(pool.Admit(7, "D"), QList<quintptr>{2});  // full: the oldest silent one of all
   EXPECT_TRUE(pool.Leave(3));                         // said Hello in time
-  EXPECT_EQ(pool.Count("A"), 0);
+  EXPECT_EQ(pool.Count("A"), 1);
   EXPECT_EQ(pool.Count(), 4);
 }
 
@@ -143,7 +149,8 @@ TEST(ServerGuard, LimitsAreReadFromTheServerSettings) {
   const QString ini = dir.filePath("server.ini");
   QFile f(ini);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("[Server]\nConnections=5\nHelloTimeout=2\nPreHelloConnections=8\nPreHelloPerAddress=2\nConnectBurst=0\n"
+  f.write("[Server]\nConnections=5\nHelloTimeout=2\nPreHelloConnections=8\nPreHelloPerAddress=2\nPreHelloGrace=0.25\n"
+          "ConnectBurst=0\n"
           "ConnectRate=1.5\nLoginDelay=0.5\nLoginDelayMax=10\nMaxAnswerMB=16\nAnswerMemoryMB=128\nLockTimeout=abc\n");
   f.close();
   KvServerOptions o;
@@ -152,6 +159,7 @@ TEST(ServerGuard, LimitsAreReadFromTheServerSettings) {
   EXPECT_EQ(o.helloTimeoutSec, 2);
   EXPECT_EQ(o.preHelloMax, 8);
   EXPECT_EQ(o.preHelloPerAddress, 2);
+  EXPECT_EQ(o.preHelloGraceMs, 250);
   EXPECT_EQ(o.connectBurst, 0);
   EXPECT_EQ(o.connectPerSec, 1.5);
   EXPECT_EQ(o.loginDelayMs, 500);
@@ -290,6 +298,7 @@ TEST(ServerGuard, FloodOfSilentConnectionsKeepsNobodyOut) {
   GuardServer s([](KvServerOptions& o) {
     o.maxConnections = 3;
     o.helloTimeoutSec = 60;  // the flood stays until the test ends
+    o.preHelloGraceMs = 0;   // silent at once: no waiting for the flood to age
   });
   std::vector<std::unique_ptr<Raw>> flood;  // five addresses, eight each
   for (int a = 2; a <= 6; ++a)

@@ -116,22 +116,36 @@ void KvGuard::LoginSucceeded(const QString& address, const QString& user) {
 
 // ---- KvHelloPool -------------------------------------------------------------
 
-KvHelloPool::KvHelloPool(int total, int perAddress) : total_(total), perAddress_(perAddress) {}
+KvHelloPool::KvHelloPool(int total, int perAddress, qint64 graceMs, KvGuard::Clock clock)
+    : total_(total), perAddress_(perAddress), graceMs_(graceMs), clock_(std::move(clock)) {
+  if (!clock_) {
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    clock_ = [started] { return started->elapsed(); };
+  }
+}
+
+quintptr KvHelloPool::evict(const QString& address, qint64 now) {
+  const auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Entry& e) {
+    return (address.isEmpty() || e.address == address) && now - e.at >= graceMs_;
+  });
+  if (it == waiting_.end()) return 0;
+  const quintptr id = it->id;
+  waiting_.erase(it);
+  return id;
+}
 
 QList<quintptr> KvHelloPool::Admit(quintptr id, const QString& address) {
   QMutexLocker l(&m_);
+  const qint64 now = clock_();
   QList<quintptr> out;
   int same = 0;
   for (const Entry& e : std::as_const(waiting_)) same += e.address == address;
-  if (perAddress_ > 0 && same >= perAddress_) {
-    const auto oldest = std::find_if(waiting_.begin(), waiting_.end(), [&](const Entry& e) { return e.address == address; });
-    out << oldest->id;
-    waiting_.erase(oldest);
-  } else if (total_ > 0 && waiting_.size() >= total_) {
-    out << waiting_.front().id;
-    waiting_.removeFirst();
-  }
-  waiting_.append({id, address});
+  quintptr gone = 0;
+  if (perAddress_ > 0 && same >= perAddress_) gone = evict(address, now);
+  if (!gone && total_ > 0 && waiting_.size() >= total_) gone = evict({}, now);
+  if (gone) out << gone;
+  waiting_.append({id, address, now});
   return out;
 }
 

@@ -72,11 +72,15 @@ class KvGuard {
 
 // Connections still to say Hello: at most `total` in all and `perAddress`
 // from one address. A newcomer is always let in; to make room the oldest
-// waiting connection of its address goes, or else the oldest of all, so a
-// flood holds its own few places and never the ones others need.
+// silent connection of its address goes, or else the oldest silent one of
+// all, so a flood holds its own few places and never the ones others need.
+// Silent means waiting longer than `graceMs`: a younger one's Hello may be
+// on its way, and many clients connecting at one moment are no flood. With
+// none silent the pool takes the newcomer over its size (the connect rate
+// bounds how many).
 class KvHelloPool {
  public:
-  KvHelloPool(int total, int perAddress);
+  KvHelloPool(int total, int perAddress, qint64 graceMs = 0, KvGuard::Clock clock = {});
 
   // Takes connection `id`; returns the ids of the connections to close.
   QList<quintptr> Admit(quintptr id, const QString& address);
@@ -89,9 +93,14 @@ class KvHelloPool {
   struct Entry {
     quintptr id;
     QString address;
+    qint64 at;  // when it came
   };
+  // Takes the oldest silent entry (of `address`, or of all when empty) out; 0 when none.
+  quintptr evict(const QString& address, qint64 now);
   int total_;
   int perAddress_;
+  qint64 graceMs_;
+  KvGuard::Clock clock_;
   mutable QMutex m_;
   QList<Entry> waiting_;  // oldest first
 };

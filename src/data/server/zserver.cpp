@@ -144,6 +144,7 @@ bool KvServerOptions::ReadSettings(const QString& iniFile) {
   number("HelloTimeout", 1, [&](double v) { helloTimeoutSec = int(v); });
   number("PreHelloConnections", 1, [&](double v) { preHelloMax = int(v); });
   number("PreHelloPerAddress", 1, [&](double v) { preHelloPerAddress = int(v); });
+  number("PreHelloGrace", 0, [&](double v) { preHelloGraceMs = int(v * 1000); });
   number("ConnectBurst", 0, [&](double v) { connectBurst = int(v); });
   number("ConnectRate", 0, [&](double v) { connectPerSec = v; });
   number("LoginDelay", 0, [&](double v) { loginDelayMs = qint64(v * 1000); });
@@ -268,7 +269,7 @@ class KvServerCore {
       : opt(o),
         sessions(o.sessionIdleSec, o.sessionMaxSec, o.sessionCheckSec),
         guard(guardLimits(o)),
-        helloPool(o.preHelloMax, o.preHelloPerAddress),
+        helloPool(o.preHelloMax, o.preHelloPerAddress, o.preHelloGraceMs),
         answerBudget(o.answerBudgetBytes) {}
 
   static KvGuardLimits guardLimits(const KvServerOptions& o) {
@@ -908,8 +909,8 @@ class KvListener : public QTcpServer {
     thread->start();
     QMutexLocker l(&core->m);
     core->threads.push_back(std::move(thread));
-    // Room for the newcomer: the oldest still silent connection of its
-    // address, or of all, goes (it may be ending already).
+    // Room for the newcomer: the oldest silent connection of its address,
+    // or of all, goes (it may be ending already).
     for (quintptr id : closing) {
       auto* old = reinterpret_cast<KvConnection*>(id);
       if (core->connections.contains(old)) QMetaObject::invokeMethod(old, &KvConnection::Drop, Qt::QueuedConnection);

@@ -20,6 +20,7 @@ struct KvServerOptions {
   // a flood of them never takes the places of clients that hold the secret.
   int preHelloMax = 16;          // in all; a newcomer closes the oldest waiting one
   int preHelloPerAddress = 4;    // from one address; a newcomer closes that address's oldest
+  int preHelloGraceMs = 1000;    // younger ones are not closed so: their Hello may be on its way
   int connectBurst = 16;         // connections one address may open at once (0: no limit)
   double connectPerSec = 4;      // and then per second; beyond that they are closed at once
   // A failed login makes the next one from its address, and for its user,
