@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
                              QStringLiteral("Connections served at once, each with its own database attachment "
                                             "(default: [Server] Connections of data/server.ini, else 32)"),
                              QStringLiteral("count"));
-  p.addOptions({dbOpt, portOpt, bindOpt, secretOpt, idleOpt, connOpt});
+  QCommandLineOption settingsOpt(QStringLiteral("settings"),
+                                 QStringLiteral("Settings file whose [Server] section is read (default: data/server.ini)"),
+                                 QStringLiteral("file"));
+  p.addOptions({dbOpt, portOpt, bindOpt, secretOpt, idleOpt, connOpt, settingsOpt});
   p.process(app);
 
   KvServerOptions opt;
@@ -56,7 +59,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   opt.idleTimeoutSec = qMax(1, p.value(idleOpt).toInt());
-  opt.ReadSettings(kvpaths::ServerSettingsFile());
+  if (p.isSet(settingsOpt)) {
+    if (!opt.ReadSettings(p.value(settingsOpt))) {
+      std::fprintf(stderr, "kelvora-server: no settings file %s\n", qPrintable(p.value(settingsOpt)));
+      return 2;
+    }
+  } else {
+    opt.ReadSettings(kvpaths::ServerSettingsFile());
+  }
   if (p.isSet(connOpt)) opt.maxConnections = qMax(1, p.value(connOpt).toInt());
   QString secretPath = p.value(secretOpt);
   if (secretPath.isEmpty())

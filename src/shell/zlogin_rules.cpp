@@ -134,11 +134,15 @@ void TLoginRules::Login(const Input& in) {
   const QString& outcome = reply.outcome;
   const QVariantMap& row = reply.row;
   if (outcome == QLatin1String("TESTSERVER")) raise(QStringLiteral("在测试服务器中，只能用Test/Supervisor 用户,"));
-  if (outcome == QLatin1String("NOUSER")) raise(QStringLiteral("错误:用户名不存在,"));
+  if (outcome == QLatin1String("WAIT"))
+    throw zsub::UserError(QStringLiteral("错误:登录失败次数过多,请 %1 秒后再试!").arg(reply.waitSeconds),
+                          QStringLiteral("EditPassword"));
   if (auto* m1 = Tdm_master1::Instance()) m1->ShowWHWarning = row.value(QStringLiteral("SHOWWHWARNING")).toString().trimmed();
   if (outcome == QLatin1String("INVALID")) raise(QStringLiteral("错误:无效的用户名,"));
   if (outcome == QLatin1String("LOCKED")) raise(QStringLiteral("错误:该用户已经被锁定,"));
-  if (outcome == QLatin1String("BADPASSWORD")) throw zsub::UserError(QStringLiteral("错误:用户密码错误,") + Contact, QStringLiteral("EditPassword"));
+  // The server answers an unknown user as a wrong password.
+  if (outcome == QLatin1String("BADPASSWORD"))
+    throw zsub::UserError(QStringLiteral("错误:用户名或密码错误,") + Contact, QStringLiteral("EditPassword"));
   if (outcome != QLatin1String("OK")) raise(QStringLiteral("错误:用户名不存在,"));
   g.setUserCode(row.value(QStringLiteral("USERID")).toString().trimmed());
   g.setUserTypeNo(row.value(QStringLiteral("USERTYPENO")).toString().trimmed());

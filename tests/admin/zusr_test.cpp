@@ -182,10 +182,7 @@ CliRun RunDbTool(const KvTestDb& db, const QStringList& args, const char* passwo
 
 // The login outcome of `user` with `password` on a server over the database.
 QString LoginOutcome(KvTestDb& db, const QString& user, const QString& password) {
-  KvServerOptions opt;
-  opt.db = db.config();
-  opt.port = 0;
-  opt.secret = db.secret();
+  KvServerOptions opt = TestServerOptions(db);
   Tfrm_server server;
   Tfrm_server::StartError why;
   QString err;

@@ -260,7 +260,7 @@ TEST(LoginSecurity, ChangePasswordCountsFailuresAndLocks) {
   ASSERT_EQ(owner.run("insert into ML_USR (USERID, LEVELNO, STATUS) values ('NOPW', 0, 'O')"), "");
   EXPECT_EQ(Outcome(login.Login("NOPW", "", false)), "BADPASSWORD");
   EXPECT_EQ(Outcome(login.ChangePassword("NOPW", "x", "y")), "BADOLD");
-  EXPECT_EQ(Outcome(login.Login(QString(300, 'A'), "x", false)), "NOUSER");
+  EXPECT_EQ(Outcome(login.Login(QString(300, 'A'), "x", false)), "BADPASSWORD");
   EXPECT_EQ(Outcome(login.ChangePassword("ADMIN'--", "x", "y")), "NOUSER");
 }
 
@@ -305,7 +305,8 @@ TEST(LoginSecurity, UnknownUserCostsAPasswordCheck) {
   for (int i = 0; i < 2; ++i) {
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(Outcome(i ? login.ChangePassword("NOBODY", "x", "y") : login.Login("NOBODY", "x", false)), "NOUSER");
+    EXPECT_EQ(Outcome(i ? login.ChangePassword("NOBODY", "x", "y") : login.Login("NOBODY", "x", false)),
+              i ? "NOUSER" : "BADPASSWORD");
     EXPECT_GE(t.elapsed(), check / 2);
   }
 }

@@ -28,10 +28,7 @@ struct ClerkServer {
   KvWireClient admin, clerk;
 
   explicit ClerkServer(const std::function<void(KvServerOptions&)>& tune = {}) {
-    KvServerOptions opt;
-    opt.db = db.config();
-    opt.port = 0;
-    opt.secret = db.secret();
+    KvServerOptions opt = TestServerOptions(db);
     if (tune) tune(opt);
     Tfrm_server::StartError why;
     QString err;

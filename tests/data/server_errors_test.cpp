@@ -340,7 +340,7 @@ TEST(ServerErrors, StoredPasswordNeverLeaves) {
       {{"function", "METASQL"}, {"sql", "select u.userpassword from ML_USR u"}},
       {{"function", "SQL"}, {"table", "ML_USR"}, {"orderBy", "USERID"}},
       {{"function", "MetaSql"}, {"sql", "select * from ML_USR"}, {"packetSize", 1}},
-      {{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "wrong"}},
+      {{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "SUPERVISOR"}},  // only a success has the row
   };
   for (const QJsonObject& r : requests) {
     SCOPED_TRACE(Json(r).toStdString());
@@ -437,10 +437,7 @@ TEST(ServerErrors, ValueEncoding) {
 
 TEST(ServerErrors, IdleConnectionsAreClosed) {
   KvTestDb db;
-  KvServerOptions opt;
-  opt.db = db.config();
-  opt.port = 0;
-  opt.secret = db.secret();
+  KvServerOptions opt = TestServerOptions(db);
   opt.idleTimeoutSec = 1;
   Tfrm_server server;
   Tfrm_server::StartError why;
@@ -491,8 +488,10 @@ TEST(ServerErrors, LoginOutcomes) {
     return Scalar(t, QStringLiteral("select %1 from ML_USR where USERID = 'ADMIN'").arg(column));
   };
 
-  EXPECT_EQ(login("NOBODY", "x"), "NOUSER");
-  EXPECT_EQ(login("admin", "ADMIN"), "NOUSER");  // the user ID is matched exactly
+  // An unknown user is answered as a wrong password.
+  EXPECT_EQ(login("NOBODY", "x"), "BADPASSWORD");
+  EXPECT_EQ(login("admin", "ADMIN"), "BADPASSWORD");  // the user ID is matched exactly
+  EXPECT_EQ(user("FAILLOGINCOUNT").toInt(), 0);
 
   EXPECT_EQ(login("ADMIN", "wrong"), "BADPASSWORD");
   EXPECT_EQ(user("FAILLOGINCOUNT").toInt(), 1);

@@ -85,10 +85,7 @@ struct SmallLimits {
   KvTestDb db;
   Tfrm_server server;
   explicit SmallLimits(int maxConnections = 32) {
-    KvServerOptions opt;
-    opt.db = db.config();
-    opt.port = 0;
-    opt.secret = db.secret();
+    KvServerOptions opt = TestServerOptions(db);
     opt.frameTimeoutSec = 1;
     opt.helloTimeoutSec = 1;
     opt.cursorTimeoutSec = 1;
@@ -252,10 +249,7 @@ TEST(ServerThreads, ClientThatHangsUpHasItsStatementCancelled) {
 TEST(ServerThreads, StopLetsTheRunningRequestFinish) {
   KvTestDb db;
   auto server = std::make_unique<Tfrm_server>();
-  KvServerOptions opt;
-  opt.db = db.config();
-  opt.port = 0;
-  opt.secret = db.secret();
+  KvServerOptions opt = TestServerOptions(db);
   Tfrm_server::StartError why;
   QString err;
   ASSERT_TRUE(server->Start(opt, &why, &err)) << err.toStdString();

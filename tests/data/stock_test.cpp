@@ -372,6 +372,10 @@ struct Outcome {
   QString message;
 };
 
+// Twenty clients of one address connecting at one moment: more than an
+// address may open at once by default.
+void ManyClientsAtOnce(KvServerOptions& o) { o.connectBurst = 64; }
+
 // Each client saves the statements made for its number, all released at the
 // same moment.
 QList<Outcome> atOnce(KvTestServer& t, int clients, const std::function<QStringList(int)>& statements) {
@@ -450,7 +454,7 @@ TEST(Stock, CancelledItemsTakeNoNewLines) {
 }
 
 TEST(Stock, ConcurrentSalesNeverTakeMoreThanOnHand) {
-  KvTestServer t;
+  KvTestServer t(ManyClientsAtOnce);
   receiveTenInTwoLots(t);
   const QList<Outcome> out = atOnce(t, 20, [](int i) {
     const QString key = QStringLiteral("C%1").arg(i);
@@ -477,7 +481,7 @@ TEST(Stock, ConcurrentSalesNeverTakeMoreThanOnHand) {
 
 // The first receipts of a new item, saved at once, all count.
 TEST(Stock, ConcurrentFirstReceiptsOfAnItemAllCount) {
-  KvTestServer t;
+  KvTestServer t(ManyClientsAtOnce);
   const QList<Outcome> out = atOnce(t, 12, [](int i) {
     const QString key = QStringLiteral("R%1").arg(i);
     return QStringList{header("STOCKINH", key, "SI", "2026-01-01"), receiptLine(key, 1, "NEW", "V1", 2, 1, "L" + key)};

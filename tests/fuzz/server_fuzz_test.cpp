@@ -112,7 +112,7 @@ class ServerFuzz : public ::testing::Test {
       if (mode == BeforeHello)
         EXPECT_TRUE(st == 400 || st == 401) << label << ": first frame answered " << st;
       else
-        EXPECT_TRUE(st == 200 || st == 400 || st == 401 || st == 403 || st == 500 || st == 501)
+        EXPECT_TRUE(st == 200 || st == 400 || st == 401 || st == 403 || st == 429 || st == 500 || st == 501)
             << label << ": answered " << st << " " << a.value(QLatin1String("message")).toString().toStdString();
       EXPECT_TRUE(a.value(QLatin1String("rows")).isArray()) << label;
     }
@@ -172,7 +172,9 @@ class ServerFuzz : public ::testing::Test {
     EXPECT_LT(t.elapsed(), 2000) << after;
   }
 
-  KvTestServer srv;
+  // Streams come over thousands of fresh connections, a third of them never
+  // greeted: no connect rate here, or most would be closed unanswered.
+  KvTestServer srv{[](KvServerOptions& o) { o.connectBurst = 0; }};
   QByteArray session_;  // an ADMIN session for streams sent logged in
 };
 

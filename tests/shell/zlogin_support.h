@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "CommonPgm/zsub_ui.h"
@@ -42,7 +43,8 @@ class ScopedEnv {
 // start values.
 class LoginEnv {
  public:
-  explicit LoginEnv(const QString& clientInfoExtra = QString()) {
+  explicit LoginEnv(const QString& clientInfoExtra = QString(),
+                    const std::function<void(KvServerOptions&)>& tune = {}) {
     for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
       const quint16 p = quint16(5100 + QRandomGenerator::global()->bounded(4800));
       {
@@ -50,10 +52,9 @@ class LoginEnv {
         if (!probe.listen(QHostAddress::LocalHost, p)) continue;
       }
       auto s = std::make_unique<Tfrm_server>();
-      KvServerOptions opt;
-      opt.db = db_.config();
+      KvServerOptions opt = TestServerOptions(db_);
       opt.port = p;
-      opt.secret = db_.secret();
+      if (tune) tune(opt);
       Tfrm_server::StartError why;
       QString err;
       if (s->Start(opt, &why, &err)) server_ = std::move(s);

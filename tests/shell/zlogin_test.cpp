@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "CommonPgm/zsub_ini.h"
 #include "shell/frm_zlogin.h"
@@ -182,8 +183,9 @@ TEST(LoginWindow, RefusedLoginsShowTheirMessageAndKeepTheWindow) {
     QString message;
     int failsAfter;  // ADMIN's counter afterwards
   } cases[] = {
-      {"wrong password", "", "", "ADMIN", "WRONG", "1:错误:用户密码错误," + kContact, 1},
-      {"unknown user", "", "", "NOBODY", "ADMIN", "1:错误:用户名不存在," + kContact, 0},
+      // The server answers both alike: nobody learns which user IDs exist.
+      {"wrong password", "", "", "ADMIN", "WRONG", "1:错误:用户名或密码错误," + kContact, 1},
+      {"unknown user", "", "", "NOBODY", "ADMIN", "1:错误:用户名或密码错误," + kContact, 0},
       {"cancelled user", "update ML_USR set STATUS='X' where USERID='ADMIN'", "", "ADMIN", "ADMIN",
        "1:错误:无效的用户名," + kContact, 0},
       {"database of another port", "update SETUP set DBOPORT='1234'", "", "ADMIN", "ADMIN",
@@ -237,7 +239,7 @@ TEST(LoginWindow, FailedLoginLimit) {
   env.exec("update ML_USR set FAILLOGINCOUNT=2 where USERID='ADMIN'");
   Login(w, "ADMIN", "WRONG");
   Login(w, "ADMIN", "ADMIN");
-  EXPECT_EQ(msgs.shown, (QStringList{"1:错误:用户密码错误," + kContact, "1:错误:该用户已经被锁定," + kContact}));
+  EXPECT_EQ(msgs.shown, (QStringList{"1:错误:用户名或密码错误," + kContact, "1:错误:该用户已经被锁定," + kContact}));
   EXPECT_EQ(env.scalar("select FAILLOGINCOUNT from ML_USR where USERID='ADMIN'").toInt(), 3);
   EXPECT_EQ(w.logins, 0);
 
@@ -249,6 +251,27 @@ TEST(LoginWindow, FailedLoginLimit) {
   EXPECT_TRUE(msgs.shown.isEmpty()) << msgs.shown.join('\n').toStdString();
   EXPECT_EQ(w.logins, 1);
   EXPECT_EQ(env.scalar("select FAILLOGINCOUNT from ML_USR where USERID='ADMIN'").toInt(), 50);
+}
+
+// A login too soon after a failed one is told to wait; the server did not
+// check its password, so it counts as no try and the user logs in later.
+TEST(LoginWindow, LoginTooSoonAfterAFailureIsToldToWait) {
+  LoginEnv env({}, [](KvServerOptions& o) { o.loginDelayMs = o.loginDelayMaxMs = 60000; });
+  Messages msgs;
+  TestLogin w;
+  w.show();
+  QApplication::setActiveWindow(&w);
+  Login(w, "ADMIN", "WRONG");
+  Login(w, "ADMIN", "ADMIN");
+  ASSERT_EQ(msgs.shown.size(), 2);
+  EXPECT_EQ(msgs.shown[0], "1:错误:用户名或密码错误," + kContact);
+  // What is left of the minute (the machine may be slow).
+  EXPECT_TRUE(QRegularExpression("^1:错误:登录失败次数过多,请 (5\\d|60) 秒后再试!$").match(msgs.shown[1]).hasMatch())
+      << msgs.shown[1].toStdString();
+  EXPECT_EQ(w.logins, 0);
+  EXPECT_EQ(QApplication::focusWidget(), w.EditPassword);
+  EXPECT_EQ(env.scalar("select FAILLOGINCOUNT from ML_USR where USERID='ADMIN'").toInt(), 1);
+  EXPECT_EQ(env.loginOutcome("ADMIN", "ADMIN"), "");  // still waiting: answered 429, no outcome
 }
 
 TEST(LoginWindow, TestingServerAdmitsOnlyTestAndSupervisor) {
@@ -270,7 +293,7 @@ TEST(LoginWindow, TestingServerAdmitsOnlyTestAndSupervisor) {
     EXPECT_EQ(MLglobal().ServerIp(), "127.0.0.1");
     // TEST passes the testing-server rule and meets the next check (no password set).
     Login(w, "TEST", "X");
-    EXPECT_EQ(msgs.shown.last(), "1:错误:用户密码错误," + kContact);
+    EXPECT_EQ(msgs.shown.last(), "1:错误:用户名或密码错误," + kContact);
   }
   // "Local PC" is another text: everybody may log in.
   env.writeDefaults("Server=Local PC\r\n");

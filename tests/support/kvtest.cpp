@@ -139,12 +139,20 @@ void KvTestDb::ownerExec(const QString& sql) {
   if (!ok) ADD_FAILURE() << "owner statement failed: " << sql.toStdString() << ": " << err.toStdString();
 }
 
-KvTestServer::KvTestServer() {
-  server_ = std::make_unique<Tfrm_server>();
+KvServerOptions TestServerOptions(const KvTestDb& db) {
   KvServerOptions opt;
-  opt.db = db_.config();
+  opt.db = db.config();
   opt.port = 0;  // any free port
-  opt.secret = db_.secret();
+  opt.secret = db.secret();
+  opt.loginDelayMs = 1;
+  opt.loginDelayMaxMs = 4;
+  return opt;
+}
+
+KvTestServer::KvTestServer(const std::function<void(KvServerOptions&)>& tune) {
+  server_ = std::make_unique<Tfrm_server>();
+  KvServerOptions opt = TestServerOptions(db_);
+  if (tune) tune(opt);
   Tfrm_server::StartError why;
   QString err;
   if (!server_->Start(opt, &why, &err)) throw std::runtime_error(err.toStdString());

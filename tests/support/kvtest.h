@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -27,11 +28,17 @@ class KvTestDb {
   QByteArray secret_;
 };
 
+// Server options for tests over `db`: any free port, and failed logins that
+// slow the next one by milliseconds only, so tests that type wrong
+// passwords on purpose are not kept waiting.
+KvServerOptions TestServerOptions(const KvTestDb& db);
+
 // An application server on a free loopback port, in this thread, over a
 // fresh database; client() speaks to it through the wire.
 class KvTestServer {
  public:
-  KvTestServer();
+  // `tune` changes the test options before the server starts.
+  explicit KvTestServer(const std::function<void(KvServerOptions&)>& tune = {});
   ~KvTestServer();
   KvTestDb& db() { return db_; }
   Tfrm_server& server() { return *server_; }

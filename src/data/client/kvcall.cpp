@@ -15,9 +15,7 @@ KvStatus StatusOf(const QJsonObject& answer) {
 }
 
 namespace {
-QJsonObject Call(TdbOClientConnection* connection, const QJsonObject& request) {
-  if (!connection) throw zsub::Abort();
-  const QJsonObject answer = connection->Send(request);
+QJsonObject Checked(const QJsonObject& answer) {
   const KvStatus st = StatusOf(answer);
   if (!st.ok()) {
     HandleRequestError(st.code, st.message);
@@ -25,15 +23,31 @@ QJsonObject Call(TdbOClientConnection* connection, const QJsonObject& request) {
   }
   return answer;
 }
+
+QJsonObject Send(TdbOClientConnection* connection, const QJsonObject& request) {
+  if (!connection) throw zsub::Abort();
+  return connection->Send(request);
+}
+
+QJsonObject Call(TdbOClientConnection* connection, const QJsonObject& request) {
+  return Checked(Send(connection, request));
+}
 }  // namespace
 
 KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user, const QString& password,
                           bool testingServer) {
-  const QJsonObject a = Call(connection, QJsonObject{{QStringLiteral("function"), QStringLiteral("Login")},
-                                                     {QStringLiteral("user"), user},
-                                                     {QStringLiteral("password"), password},
-                                                     {QStringLiteral("testingServer"), testingServer}});
+  const QJsonObject sent = Send(connection, QJsonObject{{QStringLiteral("function"), QStringLiteral("Login")},
+                                                       {QStringLiteral("user"), user},
+                                                       {QStringLiteral("password"), password},
+                                                       {QStringLiteral("testingServer"), testingServer}});
   KvLoginReply reply;
+  // Too soon after failed logins: an outcome the login window words itself.
+  if (sent.value(QLatin1String("status")).toInt() == 429) {
+    reply.outcome = QStringLiteral("WAIT");
+    reply.waitSeconds = qMax(1, sent.value(QLatin1String("retryAfter")).toInt());
+    return reply;
+  }
+  const QJsonObject a = Checked(sent);
   reply.outcome = a.value(QLatin1String("outcome")).toString();
   const QJsonArray cols = a.value(QLatin1String("columns")).toArray();
   const QJsonArray r = a.value(QLatin1String("rows")).toArray().at(0).toArray();

@@ -18,8 +18,9 @@ KvStatus StatusOf(const QJsonObject& answer);
 // Requests of their own function code, outside datasets. A failed request
 // goes to HandleRequestError, which reports it and throws.
 struct KvLoginReply {
-  QString outcome;  // "OK", "NOUSER", "INVALID", "LOCKED", "BADPASSWORD", "TESTSERVER"
-  QVariantMap row;  // the user's row, column names in upper case
+  QString outcome;  // "OK", "INVALID", "LOCKED", "BADPASSWORD", "TESTSERVER", or "WAIT" (too many failed logins)
+  QVariantMap row;  // the user's row (after "OK"), column names in upper case
+  int waitSeconds = 0;  // "WAIT": how long before the next try
 };
 KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user, const QString& password,
                           bool testingServer);

@@ -192,9 +192,9 @@ void KvAnswer::addRow(const QVariantList& values) {
   ++rowCount_;
 }
 
-QByteArray KvAnswer::toJson() const {
+QByteArray KvAnswer::head() const {
   QByteArray out;
-  out.reserve(rows_.size() + 256 + columns.size() * 48);
+  out.reserve(256 + columns.size() * 48);
   out.append("{\"status\":").append(QByteArray::number(status));
   out.append(",\"error\":").append(QByteArray::number(error));
   out.append(",\"message\":");
@@ -208,7 +208,12 @@ QByteArray KvAnswer::toJson() const {
     kvjson::AppendString(out, columns[i].type);
     out.append(",\"size\":").append(QByteArray::number(columns[i].size)).append('}');
   }
-  out.append("],\"rows\":[").append(rows_).append(']');
+  out.append("],\"rows\":[");
+  return out;
+}
+
+QByteArray KvAnswer::tail() const {
+  QByteArray out("]");
   out.append(",\"more\":").append(more ? "true" : "false");
   if (rowsAffected >= 0) out.append(",\"rowsAffected\":").append(QByteArray::number(rowsAffected));
   for (auto it = extra.begin(); it != extra.end(); ++it) {
@@ -222,4 +227,19 @@ QByteArray KvAnswer::toJson() const {
   }
   out.append('}');
   return out;
+}
+
+QByteArray KvAnswer::toJson() const {
+  QByteArray out = head();
+  const QByteArray end = tail();
+  out.reserve(out.size() + rows_.size() + end.size());
+  out.append(rows_).append(end);
+  return out;
+}
+
+QByteArrayList KvAnswer::TakeJsonParts() {
+  QByteArrayList parts{head(), std::move(rows_), tail()};
+  rows_ = QByteArray();
+  rowCount_ = 0;
+  return parts;
 }

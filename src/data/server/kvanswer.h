@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
@@ -34,8 +35,14 @@ class KvAnswer {
   int rowCount() const { return rowCount_; }
 
   QByteArray toJson() const;
+  // The same JSON in three pieces (up to the rows, the rows, the rest), the
+  // rows moved out rather than copied, so a large answer is never held twice.
+  QByteArrayList TakeJsonParts();
+  const QByteArray& rowsText() const { return rows_; }
 
  private:
+  QByteArray head() const;
+  QByteArray tail() const;
   QByteArray rows_;  // "[..],[..]" without the outer brackets
   int rowCount_ = 0;
 };

@@ -43,15 +43,23 @@ bool retryable(const KvAnswer& a) { return !a.ok() && kvdb::IsConflict(a.message
 // Writes into the answer's row text through a raw pointer: a large result
 // is millions of values, and a QByteArray append per piece costs more than
 // the fetch. Space past the written part is scratch until the sink closes.
+//
+// The space grows by doubling, but never far past what one answer may hold
+// (the rows are stopped soon after the cap), and each growth is first asked
+// of the limit's budget. A refusal cannot stop a value half written: it is
+// noted, and the caller ends the answer after the row.
 class Sink {
  public:
-  explicit Sink(QByteArray& out) : out_(out) {
+  Sink(QByteArray& out, const KvAnswerLimit& limit) : out_(out), limit_(limit) {
     const qsizetype used = out_.size();
     reserve(used, 1 << 16);
   }
   ~Sink() { close(); }
   void close() {
-    if (p_) out_.resize(p_ - out_.data());
+    if (p_) {
+      out_.resize(p_ - out_.data());
+      if (out_.capacity() - out_.size() > kSlack * 16) out_.squeeze();
+    }
     p_ = end_ = nullptr;
   }
   void ensure(qsizetype n) {
@@ -63,18 +71,25 @@ class Sink {
     p_ += n;
   }
   char*& pos() { return p_; }
+  qsizetype written() const { return p_ - out_.constData(); }
+  bool denied() const { return denied_; }
 
  private:
+  static constexpr qsizetype kSlack = 1 << 16;
   void reserve(qsizetype used, qsizetype n) {
     qsizetype cap = std::max<qsizetype>(out_.size(), 1 << 16);
     while (cap - used < n) cap *= 2;
+    if (limit_.maxBytes > 0) cap = std::min(cap, std::max<qsizetype>(limit_.maxBytes, used + n) + kSlack);
+    if (limit_.reserve && !limit_.reserve(cap)) denied_ = true;
     out_.resize(cap);
     p_ = out_.data() + used;
     end_ = out_.data() + out_.size();
   }
   QByteArray& out_;
+  const KvAnswerLimit& limit_;
   char* p_ = nullptr;
   char* end_ = nullptr;
+  bool denied_ = false;
 };
 
 void appendInt(Sink& out, qint64 v) {
@@ -381,6 +396,34 @@ KvAnswer KvSqlEngine::fail(const kvfb::Status& st) {
   return KvAnswer::Fail(500, kverr::Database, st.text());
 }
 
+KvAnswer KvSqlEngine::tooLarge() const {
+  return KvAnswer::Fail(
+      413, kverr::TooLarge,
+      QStringLiteral("The answer would be larger than %1 MiB, so it is not sent: read big results in packets "
+                     "(MetaSql or SQL with packetSize, then NextPacket)")
+          .arg(QString::number(double(limit_.maxBytes) / 1048576.0, 'g', 4)));
+}
+
+KvAnswer KvSqlEngine::noMemory() {
+  return KvAnswer::Fail(503, kverr::Busy,
+                        QStringLiteral("The server is busy: answers not yet read by their clients hold the memory "
+                                       "for answers. Try again later, or read in smaller packets (packetSize, "
+                                       "then NextPacket)"));
+}
+
+bool KvSqlEngine::AnswerMayGrow(const KvAnswer& a, KvAnswer* refusal) {
+  const QByteArray& rows = a.rowsText();
+  if (limit_.maxBytes > 0 && rows.size() > limit_.maxBytes) {
+    *refusal = tooLarge();
+    return false;
+  }
+  if (limit_.reserve && !limit_.reserve(rows.capacity())) {
+    *refusal = noMemory();
+    return false;
+  }
+  return true;
+}
+
 // Runs the attempt again after a conflict (or when it asks for another go
 // through *again), but never after a cancel or a lock wait that timed out.
 template <typename F>
@@ -581,16 +624,19 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
   Select& q = *c.query;
   const int n = c.kinds.size();
   const Column* kinds = c.kinds.constData();
-  std::optional<Sink> out(std::in_place, a.rowsJson());
+  std::optional<Sink> out(std::in_place, a.rowsJson(), limit_);
   int sent = 0;
   kvfb::Status st;
   QByteArray blob;
-  auto failWith = [&](const kvfb::Status& s) {
+  bool blobTooLarge = false;
+  auto refuse = [&](KvAnswer why) {
     out.reset();
     q.tr.Rollback();
-    a = fail(s);
+    a = std::move(why);
     c.query.reset();
+    c.pending = false;
   };
+  auto failWith = [&](const kvfb::Status& s) { refuse(fail(s)); };
   while (true) {
     if (!c.pending) {
       const int r = q.stmt.Fetch(st);
@@ -669,7 +715,9 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
           break;
         case Column::Memo:
         case Column::Blob: {
-          if (!kvfb::ReadBlob(q.tr, load<ISC_QUAD>(d), &blob, st)) return failWith(st);
+          const qint64 room = limit_.maxBytes > 0 ? std::max<qint64>(0, limit_.maxBytes - out->written()) : -1;
+          if (!kvfb::ReadBlob(q.tr, load<ISC_QUAD>(d), &blob, st, room, &blobTooLarge))
+            return blobTooLarge ? refuse(tooLarge()) : failWith(st);
           if (k.kind == Column::Memo) {
             appendText(*out, blob.constData(), blob.size());
           } else {
@@ -688,6 +736,9 @@ void KvSqlEngine::fetchInto(KvCursor& c, KvAnswer& a, int packetSize) {
     out->put(']');
     a.countRow();
     ++sent;
+    // Stopped as soon as the answer is known to be too big: never built whole.
+    if (limit_.maxBytes > 0 && out->written() > limit_.maxBytes) return refuse(tooLarge());
+    if (out->denied()) return refuse(noMemory());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -19,9 +20,19 @@ constexpr int BadRequest = 400;    // malformed or incomplete request
 constexpr int Unauthorised = 401;  // no valid secret presented
 constexpr int Forbidden = 403;     // client text the request path never runs
 constexpr int Database = 500;      // the database refused the statement
+constexpr int TooLarge = 413;      // an answer over the server's cap (read it in packets)
+constexpr int TooManyTries = 429;  // a login too soon after failed ones
 constexpr int UnknownFunction = 501;
-constexpr int Busy = 503;  // no free connection or attachment
+constexpr int Busy = 503;  // no free connection, attachment or memory for answers
 }  // namespace kverr
+
+// Bounds the memory of the answers an engine builds: at most maxBytes of row
+// text each, and only as much as `reserve` grants (the server's budget,
+// shared by all connections).
+struct KvAnswerLimit {
+  qint64 maxBytes = 0;                        // 0: no cap
+  std::function<bool(qint64 bytes)> reserve;  // the rows are to take this much in all; false: refused
+};
 
 namespace kvengine_detail {
 // How one answer column is written, chosen once per select.
@@ -68,6 +79,13 @@ class KvSqlEngine {
   // it fails with a lock conflict (default 10 s).
   void setLockTimeoutSec(int seconds) { lockTimeoutSec_ = seconds; }
   int lockTimeoutSec() const { return lockTimeoutSec_; }
+
+  // An answer that grows past the limit is not finished: it becomes a 413
+  // (over the cap) or a 503 (no memory granted).
+  void setAnswerLimit(KvAnswerLimit limit) { limit_ = std::move(limit); }
+  // For answers built outside the engine (RPC): false with *refusal set when
+  // the rows so far may not be kept.
+  bool AnswerMayGrow(const KvAnswer& a, KvAnswer* refusal);
 
   // A select (or any statement) answered with its rows. With packetSize > 0 at
   // most that many rows come back; when more remain, the cursor keeps them.
@@ -117,6 +135,8 @@ class KvSqlEngine {
   bool storedAnswer(kvfb::Transaction& tr, const QString& requestId, QByteArray* json, QString* error);
   void pruneRequests();
   KvAnswer fail(const kvfb::Status& st);
+  KvAnswer tooLarge() const;
+  static KvAnswer noMemory();
   bool cancelled() const { return cancelRequested_.load(); }
 
   bool isMemo(const QSqlField& f);
@@ -127,6 +147,7 @@ class KvSqlEngine {
 
   QSqlDatabase db_;
   int lockTimeoutSec_ = 10;
+  KvAnswerLimit limit_;
   QSet<QString> memoColumns_;       // "TABLE.COLUMN" of every text blob
   QSet<QString> routines_;          // procedures, functions and views over them
   QHash<QString, QPair<int, int>> scaled_;  // "TABLE\nCOLUMN" -> precision, scale (-1: not a column)

@@ -130,8 +130,9 @@ void Transaction::Rollback() {
   tr_ = 0;
 }
 
-bool ReadBlob(Transaction& tr, const ISC_QUAD& id, QByteArray* out, Status& st) {
+bool ReadBlob(Transaction& tr, const ISC_QUAD& id, QByteArray* out, Status& st, qint64 limit, bool* overLimit) {
   st.clear();
+  if (overLimit) *overLimit = false;
   isc_blob_handle bh = 0;
   ISC_QUAD bid = id;
   if (isc_open_blob2(st.v, tr.db(), tr.handle(), &bh, &bid, 0, nullptr)) return false;
@@ -143,6 +144,14 @@ bool ReadBlob(Transaction& tr, const ISC_QUAD& id, QByteArray* out, Status& st) 
     const short len = short(isc_vax_integer(info + 1, 2));
     total = isc_vax_integer(info + 3, len);
   }
+  auto tooLong = [&] {
+    Status ignore;
+    isc_close_blob(ignore.v, &bh);
+    out->clear();
+    if (overLimit) *overLimit = true;
+    return false;
+  };
+  if (limit >= 0 && total > limit) return tooLong();
   out->resize(total);
   qsizetype read = 0;
   constexpr unsigned short kChunk = 65535;
@@ -151,6 +160,7 @@ bool ReadBlob(Transaction& tr, const ISC_QUAD& id, QByteArray* out, Status& st) 
     unsigned short got = 0;
     const ISC_STATUS r = isc_get_segment(st.v, &bh, &got, kChunk, out->data() + read);
     read += got;
+    if (limit >= 0 && read > limit) return tooLong();
     if (r == 0 || r == isc_segment) continue;
     if (r == isc_segstr_eof) break;
     Status ignore;

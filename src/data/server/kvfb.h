@@ -53,7 +53,10 @@ class Transaction {
 };
 
 // Reads a whole blob; false with st set on failure.
-bool ReadBlob(Transaction& tr, const ISC_QUAD& id, QByteArray* out, Status& st);
+// With limit >= 0, a blob longer than limit bytes is not read: false with
+// *overLimit set and st clear.
+bool ReadBlob(Transaction& tr, const ISC_QUAD& id, QByteArray* out, Status& st, qint64 limit = -1,
+              bool* overLimit = nullptr);
 bool WriteBlob(Transaction& tr, const QByteArray& data, ISC_QUAD* id, Status& st);
 
 class Statement {

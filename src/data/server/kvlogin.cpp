@@ -131,13 +131,21 @@ KvAnswer KvLoginService::Login(const QString& userId, const QString& password, b
   UserState st;
   QString err;
   if (!readState(att, uid, &st, &err)) return dbFail(err);
+  // An unknown user is answered as a wrong password, after a check of the
+  // same cost: the answer tells a guesser nothing about which users exist.
   if (!st.exists) {
     zsub::VerifyPassword(password, zsub::DummyHash());
-    return outcome(QStringLiteral("NOUSER"));
+    return outcome(QStringLiteral("BADPASSWORD"));
+  }
+  if (st.status == QLatin1String("X")) return outcome(QStringLiteral("INVALID"));
+  if (locked(st)) return outcome(QStringLiteral("LOCKED"));
+  if (!passwordMatches(password, st.hash)) {
+    if (!recordFailure(att, uid, &err)) return dbFail(err);
+    return outcome(QStringLiteral("BADPASSWORD"));
   }
 
-  // The visible row, as the login window reads it (the password column is
-  // masked by the engine, and empty anyway).
+  // The user's row, as the login window reads it, only for who proved the
+  // password (the password column is masked by the engine, and empty anyway).
   KvAnswer row;
   {
     KvSqlEngine engine(att.db());
@@ -148,20 +156,9 @@ KvAnswer KvLoginService::Login(const QString& userId, const QString& password, b
         0, nullptr);
   }
   if (!row.ok()) return row;
-  auto result = [&](const QString& o) {
-    row.extra.insert(QStringLiteral("outcome"), o);
-    return row;
-  };
-
-  if (st.status == QLatin1String("X")) return result(QStringLiteral("INVALID"));
-  if (locked(st)) return result(QStringLiteral("LOCKED"));
-
-  if (!passwordMatches(password, st.hash)) {
-    if (!recordFailure(att, uid, &err)) return dbFail(err);
-    return result(QStringLiteral("BADPASSWORD"));
-  }
   if (!att.exec(QStringLiteral("execute procedure SP_ZLOGIN_SUCCEEDED(?)"), {uid}, &err)) return dbFail(err);
-  return result(QStringLiteral("OK"));
+  row.extra.insert(QStringLiteral("outcome"), QStringLiteral("OK"));
+  return row;
 }
 
 KvAnswer KvLoginService::ChangePassword(const QString& userId, const QString& oldPassword,

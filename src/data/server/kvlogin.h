@@ -9,13 +9,13 @@ class KvSqlEngine;
 // The user checks of a login, run next to the data so that the stored
 // password form never travels. Outcomes, in the order they are checked:
 //   "TESTSERVER"  only TEST and SUPERVISOR may use the testing server
-//   "NOUSER"      no such user
+//   "BADPASSWORD" no such user (nothing changes), answered exactly as a wrong password
 //   "INVALID"     user status "X"
 //   "LOCKED"      failed-login limit reached (counter unchanged)
-//   "BADPASSWORD" counter + 1, last status "Fail", last login time today
+//   "BADPASSWORD" wrong password: counter + 1, last status "Fail", last login time today
 //   "OK"          success counter + 1
-// The answer carries the outcome in "outcome" and, whenever the user exists,
-// the user's row without the password.
+// The answer carries the outcome in "outcome" and, for "OK" only, the user's
+// row without the password.
 //
 // The hashes (ML_USRPWD) and the procedures that read and write them belong
 // to the database owner, so the service works on the owner's configuration,

@@ -151,6 +151,7 @@ KvAnswer getMetaSql(KvSqlEngine& engine, const QStringList& p) {
         row << (rec.fieldName(i).compare(QLatin1String("USERPASSWORD"), Qt::CaseInsensitive) == 0 ? QVariant()
                                                                                                   : q.value(i));
       a.addRow(row);
+      if (KvAnswer refused; !engine.AnswerMayGrow(a, &refused)) return refused;
     }
   }
   return a;
@@ -188,6 +189,8 @@ KvAnswer TServerObjectRPC::Run(const QStringList& fields) {
                             QStringLiteral("Unable to process request for method: ") + method +
                                 QStringLiteral(" in class RPC: ") + QString::fromStdString(e.what()));
     }
+    // An answer too big to keep is refused as any other request's is.
+    if (a.status == kverr::TooLarge || a.status == kverr::Busy) return a;
     a.status = 200;
     return a;
   } catch (const std::exception& e) {

@@ -34,6 +34,7 @@
 #include "data/kvcatalogue.h"
 #include "data/server/kvengine.h"
 #include "data/server/kvframe.h"
+#include "data/server/kvguard.h"
 #include "data/server/kvlogin.h"
 #include "data/server/kvrpc.h"
 
@@ -62,6 +63,19 @@ QVariantList bindValues(const QJsonValue& v) {
   }
   return out;
 }
+
+// An answer on its way to the socket, in pieces: a large row text goes out
+// as the engine wrote it instead of being copied into one frame first.
+struct KvReply {
+  QByteArrayList parts;
+  KvReply(QByteArray json) { parts << std::move(json); }
+  KvReply(KvAnswer&& a) : parts(a.TakeJsonParts()) {}
+  qsizetype size() const {
+    qsizetype n = 0;
+    for (const QByteArray& p : parts) n += p.size();
+    return n;
+  }
+};
 
 QByteArray lengthPrefix(qsizetype n) {
   QByteArray length(4, Qt::Uninitialized);
@@ -115,20 +129,32 @@ bool isPreLoginSql(const QString& sql) {
 
 }  // namespace
 
-void KvServerOptions::ReadSettings(const QString& iniFile) {
-  if (!QFileInfo::exists(iniFile)) return;
+bool KvServerOptions::ReadSettings(const QString& iniFile) {
+  if (!QFileInfo::exists(iniFile)) return false;
   QSettings s(iniFile, QSettings::IniFormat);
   s.beginGroup(QStringLiteral("Server"));
-  bool ok = false;
-  const int n = s.value(QStringLiteral("Connections")).toInt(&ok);
-  if (ok && n > 0) maxConnections = n;
-  const int lock = s.value(QStringLiteral("LockTimeout")).toInt(&ok);
-  if (ok && lock > 0) lockTimeoutSec = lock;
-  const int idleHours = s.value(QStringLiteral("SessionIdleHours")).toInt(&ok);
-  if (ok && idleHours > 0) sessionIdleSec = idleHours * 3600;
-  const int maxHours = s.value(QStringLiteral("SessionHours")).toInt(&ok);
-  if (ok && maxHours > 0) sessionMaxSec = maxHours * 3600;
+  // A key that is missing or not a number leaves the value as it was.
+  auto number = [&](const char* key, double least, auto apply) {
+    bool ok = false;
+    const double v = s.value(QLatin1String(key)).toDouble(&ok);
+    if (ok && v >= least) apply(v);
+  };
+  number("Connections", 1, [&](double v) { maxConnections = int(v); });
+  number("LockTimeout", 1, [&](double v) { lockTimeoutSec = int(v); });
+  number("SessionIdleHours", 1, [&](double v) { sessionIdleSec = int(v) * 3600; });
+  number("SessionHours", 1, [&](double v) { sessionMaxSec = int(v) * 3600; });
+  number("HelloTimeout", 1, [&](double v) { helloTimeoutSec = int(v); });
+  number("PreHelloConnections", 1, [&](double v) { preHelloMax = int(v); });
+  number("PreHelloPerAddress", 1, [&](double v) { preHelloPerAddress = int(v); });
+  number("PreHelloGrace", 0, [&](double v) { preHelloGraceMs = int(v * 1000); });
+  number("ConnectBurst", 0, [&](double v) { connectBurst = int(v); });
+  number("ConnectRate", 0, [&](double v) { connectPerSec = v; });
+  number("LoginDelay", 0, [&](double v) { loginDelayMs = qint64(v * 1000); });
+  number("LoginDelayMax", 0, [&](double v) { loginDelayMaxMs = qint64(v * 1000); });
+  number("MaxAnswerMB", 0, [&](double v) { maxAnswerBytes = qint64(v * 1048576); });
+  number("AnswerMemoryMB", 0, [&](double v) { answerBudgetBytes = qint64(v * 1048576); });
   s.endGroup();
+  return true;
 }
 
 // ---- Sessions ------------------------------------------------------------------------------------
@@ -231,18 +257,41 @@ class KvServerCore {
   KvListener* listener = nullptr;
   std::atomic<bool> stopping{false};
   std::atomic<int> active{0};    // connection threads
+  std::atomic<int> greeted{0};   // of them, past a valid Hello
   std::atomic<int> attached{0};  // of them, with a database attachment
+  KvGuard guard;
+  KvHelloPool helloPool;
+  KvAnswerBudget answerBudget;
 
   QMutex m;
   QHash<KvConnection*, std::shared_ptr<KvRunning>> connections;
   std::vector<std::unique_ptr<QThread>> threads;
 
   explicit KvServerCore(const KvServerOptions& o)
-      : opt(o), sessions(o.sessionIdleSec, o.sessionMaxSec, o.sessionCheckSec) {}
+      : opt(o),
+        sessions(o.sessionIdleSec, o.sessionMaxSec, o.sessionCheckSec),
+        guard(guardLimits(o)),
+        helloPool(o.preHelloMax, o.preHelloPerAddress, o.preHelloGraceMs),
+        answerBudget(o.answerBudgetBytes) {}
+
+  static KvGuardLimits guardLimits(const KvServerOptions& o) {
+    KvGuardLimits g;
+    g.connectBurst = o.connectBurst;
+    g.connectPerSec = o.connectPerSec;
+    g.loginDelayMs = o.loginDelayMs;
+    g.loginDelayMaxMs = o.loginDelayMaxMs;
+    return g;
+  }
 
   KvDbConfig requestDb() const {
     return opt.requestDb.database.isEmpty() ? KvDbConfig::RequestPath(opt.db) : opt.requestDb;
   }
+  // Connections that presented the secret: as many again as the attachments
+  // (a greeted connection attaches on its first request that needs it).
+  int maxGreeted() const { return opt.maxConnections * 2; }
+  // Threads at most: the greeted, the pool of those still to say Hello, and
+  // as many again of those that were closed and are still ending.
+  int maxThreads() const { return maxGreeted() + 2 * qMax(1, opt.preHelloMax); }
 
   // Roles: each user's requests work under the user's database role. When a
   // role is rebuilt its generation moves on, and the user's connections
@@ -280,9 +329,6 @@ class KvServerCore {
   QHash<QString, quint64> roleGen;
   quint64 roleCounter = 0;
   std::mutex buildM;
-  // Connections still to present the secret may be as many again as the
-  // attachments, and have a short time to do it.
-  int maxThreads() const { return opt.maxConnections * 2; }
 };
 
 // ---- One connection ---------------------------------------------------------------------------------
@@ -291,7 +337,8 @@ class KvServerCore {
 // (made once the client has presented the secret).
 class KvConnection : public QObject {
  public:
-  KvConnection(std::shared_ptr<KvServerCore> core, qintptr fd) : core_(std::move(core)), fd_(fd) {
+  KvConnection(std::shared_ptr<KvServerCore> core, qintptr fd, QString address)
+      : core_(std::move(core)), fd_(fd), address_(std::move(address)) {
     running_ = std::make_shared<KvRunning>();
     running_->fd = fd;
     QMutexLocker l(&core_->m);
@@ -301,6 +348,9 @@ class KvConnection : public QObject {
   ~KvConnection() override {
     detach();
     login_.reset();
+    core_->helloPool.Leave(quintptr(this));
+    if (countedGreeted_) core_->greeted.fetch_sub(1);
+    core_->answerBudget.Give(charged_);
     {
       QMutexLocker l(&core_->m);
       core_->connections.remove(this);
@@ -337,7 +387,8 @@ class KvConnection : public QObject {
     // until the answers drain, and the socket stops reading meanwhile.
     socket_->setReadBufferSize(kReadBufferBytes);
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-      if (socket_->bytesToWrite() < kMaxUnsentBytes) onReadyRead();
+      chargeAnswerBytes(socket_->bytesToWrite(), false);
+      if (socket_->bytesToWrite() < maxUnsentBytes()) onReadyRead();
     });
     idle_->start();
     hello_->start();
@@ -359,7 +410,7 @@ class KvConnection : public QObject {
   }
 
  private:
-  using Handler = QByteArray (KvConnection::*)(const QJsonObject&);
+  using Handler = KvReply (KvConnection::*)(const QJsonObject&);
   struct Route {
     Handler handler;
     bool needsLogin;
@@ -383,7 +434,7 @@ class KvConnection : public QObject {
   void onReadyRead() {
     if (dropping_) return;
     while (!dropping_) {
-      if (socket_->bytesToWrite() >= kMaxUnsentBytes) return;  // resumed by bytesWritten
+      if (socket_->bytesToWrite() >= maxUnsentBytes()) return;  // resumed by bytesWritten
       reader_.append(socket_->readAll());
       const qint64 limit = greeted_ ? core_->opt.maxRequestBytes : core_->opt.maxHelloBytes;
       QByteArray payload;
@@ -398,14 +449,17 @@ class KvConnection : public QObject {
         return;
       }
       frame_->stop();
-      const QByteArray answer = run(payload);
+      KvReply answer = run(payload);
       if (dropping_) return;
       if (socket_->state() != QAbstractSocket::ConnectedState) {
         Drop();
         return;
       }
       socket_->write(lengthPrefix(answer.size()));
-      socket_->write(answer);
+      for (const QByteArray& part : std::as_const(answer.parts)) socket_->write(part);
+      answer.parts.clear();
+      // From here on the answer's memory is what waits unsent.
+      chargeAnswerBytes(socket_->bytesToWrite(), false);
       if (!greeted_) {
         // No valid secret: say why, then hang up.
         hangUp();
@@ -420,20 +474,20 @@ class KvConnection : public QObject {
   }
 
   // Runs one request while the watchdog may cancel it if the client leaves.
-  QByteArray run(const QByteArray& payload) {
+  KvReply run(const QByteArray& payload) {
     {
       QMutexLocker l(&running_->m);
       running_->busy = true;
       running_->cancelled = false;
     }
     cursorTimer_->stop();
-    QByteArray answer = dispatch(payload);
+    KvReply answer = dispatch(payload);
     QMutexLocker l(&running_->m);
     running_->busy = false;
     return answer;
   }
 
-  QByteArray dispatch(const QByteArray& requestJson) {
+  KvReply dispatch(const QByteArray& requestJson) {
     QJsonObject r;
     QString fn;
     const QByteArray bad = kvproto::ParseRequest(requestJson, &r, &fn);
@@ -490,6 +544,47 @@ class KvConnection : public QObject {
     if (may) core_->sessions.Checked(user);
     else core_->sessions.EndUser(user);
     return may;
+  }
+
+  // Bytes of answers this connection holds (being built, or written and not
+  // yet sent), charged to the server's budget beyond the free part. False,
+  // charging nothing, when the budget cannot take them and `mayRefuse`.
+  bool chargeAnswerBytes(qint64 bytes, bool mayRefuse = true) {
+    const qint64 want = qMax<qint64>(0, bytes - kFreeAnswerBytes);
+    if (want > charged_) {
+      if (mayRefuse && !core_->answerBudget.Take(want - charged_)) return false;
+      if (!mayRefuse) core_->answerBudget.Force(want - charged_);
+    } else if (want < charged_) {
+      core_->answerBudget.Give(charged_ - want);
+    }
+    charged_ = want;
+    return true;
+  }
+
+  // Unsent answers beyond this stop the reading of further requests.
+  qint64 maxUnsentBytes() const {
+    return core_->opt.maxAnswerBytes > 0 ? core_->opt.maxAnswerBytes : qint64(64) << 20;
+  }
+
+  // A login (or password change) that comes too soon after failed ones from
+  // its address or for its user: the answer, given before any password is
+  // checked, so that it counts as no try. Empty when it may go on.
+  QByteArray loginTooSoon(const QString& user) {
+    const qint64 ms = core_->guard.LoginWaitMs(address_, user);
+    if (ms <= 0) return {};
+    const qint64 sec = (ms + 999) / 1000;
+    KvAnswer a = KvAnswer::Fail(429, kverr::TooManyTries,
+                                QStringLiteral("Too many failed logins, try again in %1 s").arg(sec));
+    a.extra.insert(QStringLiteral("retryAfter"), sec);
+    return a.toJson();
+  }
+
+  void guardAfterLogin(const QString& user, const QString& outcome, qint64 began) {
+    if (outcome == QLatin1String("OK"))
+      core_->guard.LoginSucceeded(address_, user);
+    else if (outcome == QLatin1String("BADPASSWORD") || outcome == QLatin1String("BADOLD") ||
+             outcome == QLatin1String("NOUSER"))
+      core_->guard.LoginFailed(address_, user, began);
   }
 
   static QByteArray notLoggedIn() {
@@ -555,6 +650,9 @@ class KvConnection : public QObject {
     attachedGen_ = roleGen_;
     engine_ = std::make_unique<KvSqlEngine>(db);
     engine_->setLockTimeoutSec(core_->opt.lockTimeoutSec);
+    engine_->setAnswerLimit({core_->opt.maxAnswerBytes, [this](qint64 bytes) {
+                               return chargeAnswerBytes(socket_->bytesToWrite() + bytes);
+                             }});
     rpc_ = std::make_unique<TServerObjectRPC>(*engine_);
     // The login service reads the password hashes as the owner, on its own
     // attachment; the request path cannot.
@@ -580,7 +678,7 @@ class KvConnection : public QObject {
 
   // ---- Handlers, one per function code ----
 
-  QByteArray onHello(const QJsonObject& r) {
+  KvReply onHello(const QJsonObject& r) {
     if (!greeted_) {
       if (!sameBytes(str(r, "secret").toUtf8(), core_->opt.secret))
         return fail(401, kverr::Unauthorised, QStringLiteral("A valid Hello with the installation's secret must come first"));
@@ -593,6 +691,17 @@ class KvConnection : public QObject {
         userRole_.clear();
         session_ = token;
       }
+      // Out of the pool of connections still to say Hello, unless it was
+      // closed meanwhile to make room there.
+      if (!core_->helloPool.Leave(quintptr(this)))
+        return fail(503, kverr::Busy, QStringLiteral("The server is busy: connect again"));
+      if (core_->greeted.fetch_add(1) >= core_->maxGreeted()) {
+        core_->greeted.fetch_sub(1);
+        return fail(503, kverr::Busy,
+                    QStringLiteral("The server is busy: %1 connections at most").arg(core_->opt.maxConnections));
+      }
+      countedGreeted_ = true;
+      core_->guard.Greeted(address_);
       greeted_ = true;
     }
     KvAnswer a;
@@ -600,7 +709,7 @@ class KvConnection : public QObject {
     return a.toJson();
   }
 
-  QByteArray onMetaSql(const QJsonObject& r) {
+  KvReply onMetaSql(const QJsonObject& r) {
     if (!has(r, "sql")) return missing("sql");
     const QString sql = str(r, "sql");
     if (user_.isEmpty() && !isPreLoginSql(sql)) return notLoggedIn();
@@ -614,22 +723,22 @@ class KvConnection : public QObject {
       cursor_ = KvCursor{};
       return e->CatalogueHas(kind, name).toJson();
     }
-    return e->MetaSql(sql, packet(r), &cursor_).toJson();
+    return e->MetaSql(sql, packet(r), &cursor_);
   }
 
-  QByteArray onExecSql(const QJsonObject& r) {
+  KvReply onExecSql(const QJsonObject& r) {
     if (!has(r, "sql")) return missing("sql");
     if (QByteArray no = refusedText(str(r, "sql")); !no.isEmpty()) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
     cursor_ = KvCursor{};
-    const KvAnswer a = e->ExecSql(str(r, "sql"), bindValues(r.value(QLatin1String("params"))), str(r, "requestId"));
+    KvAnswer a = e->ExecSql(str(r, "sql"), bindValues(r.value(QLatin1String("params"))), str(r, "requestId"));
     if (a.ok()) afterWrite({str(r, "sql")});
-    return a.toJson();
+    return std::move(a);
   }
 
-  QByteArray onExecCacheSql(const QJsonObject& r) {
+  KvReply onExecCacheSql(const QJsonObject& r) {
     const QJsonValue st = r.value(QLatin1String("statements"));
     if (!st.isArray()) return missing("statements");
     QStringList list;
@@ -653,9 +762,9 @@ class KvConnection : public QObject {
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
     cursor_ = KvCursor{};
-    const KvAnswer a = e->ExecCacheSql(list, expect, params, str(r, "requestId"));
+    KvAnswer a = e->ExecCacheSql(list, expect, params, str(r, "requestId"));
     if (a.ok()) afterWrite(list);
-    return a.toJson();
+    return std::move(a);
   }
 
   // A write that may have changed rights, users or programs brings the
@@ -673,7 +782,7 @@ class KvConnection : public QObject {
   }
 
   // Whether a write sent with this request id committed (its answer lost).
-  QByteArray onRequestStatus(const QJsonObject& r) {
+  KvReply onRequestStatus(const QJsonObject& r) {
     if (!has(r, "requestId")) return missing("requestId");
     QByteArray f;
     KvSqlEngine* e = engine(&f);
@@ -681,34 +790,34 @@ class KvConnection : public QObject {
     return e->RequestOutcome(str(r, "requestId")).toJson();
   }
 
-  QByteArray onTableSql(const QJsonObject& r) {
+  KvReply onTableSql(const QJsonObject& r) {
     if (!has(r, "table")) return missing("table");
     for (const char* key : {"table", "filter", "orderBy"})
       if (QByteArray no = refusedText(str(r, key)); !no.isEmpty()) return no;
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
-    return e->TableSql(str(r, "table"), str(r, "filter"), str(r, "orderBy"), packet(r), &cursor_).toJson();
+    return e->TableSql(str(r, "table"), str(r, "filter"), str(r, "orderBy"), packet(r), &cursor_);
   }
 
-  QByteArray onNextPacket(const QJsonObject& r) {
+  KvReply onNextPacket(const QJsonObject& r) {
     if (!engine_) return KvAnswer::Fail(400, kverr::BadRequest, QStringLiteral("No query is waiting for its next packet")).toJson();
-    return engine_->NextPacket(&cursor_, packet(r)).toJson();
+    return engine_->NextPacket(&cursor_, packet(r));
   }
 
-  QByteArray onKillPacket(const QJsonObject&) {
+  KvReply onKillPacket(const QJsonObject&) {
     cursor_ = KvCursor{};
     return KvAnswer{}.toJson();
   }
 
-  QByteArray onDbTables(const QJsonObject&) {
+  KvReply onDbTables(const QJsonObject&) {
     QByteArray f;
     KvSqlEngine* e = engine(&f);
     if (!e) return f;
     return e->DbTables().toJson();
   }
 
-  QByteArray onRpc(const QJsonObject& r) {
+  KvReply onRpc(const QJsonObject& r) {
     const QJsonValue fv = r.value(QLatin1String("fields"));
     if (!fv.isArray()) return missing("fields");
     QStringList fields;
@@ -719,11 +828,13 @@ class KvConnection : public QObject {
       if (QByteArray no = refusedText(field); !no.isEmpty()) return no;
     QByteArray f;
     if (!engine(&f)) return f;
-    return rpc_->Run(fields).toJson();
+    return rpc_->Run(fields);
   }
 
-  QByteArray onLogin(const QJsonObject& r) {
+  KvReply onLogin(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
+    if (QByteArray wait = loginTooSoon(str(r, "user")); !wait.isEmpty()) return wait;
+    const qint64 began = core_->guard.Now();
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->Login(str(r, "user"), str(r, "password"), r.value(QLatin1String("testingServer")).toBool());
@@ -731,6 +842,7 @@ class KvConnection : public QObject {
     // the connection's previous session. A failure that locked the user ends
     // the user's sessions.
     const QString outcome = a.extra.value(QLatin1String("outcome")).toString();
+    if (a.ok()) guardAfterLogin(str(r, "user"), outcome, began);
     if (a.ok() && outcome == QLatin1String("OK")) {
       if (!session_.isEmpty()) core_->sessions.End(session_);
       user_ = str(r, "user");
@@ -743,18 +855,22 @@ class KvConnection : public QObject {
     return a.toJson();
   }
 
-  QByteArray onChangePassword(const QJsonObject& r) {
+  KvReply onChangePassword(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
+    // The old password is a guess like a login's.
+    if (QByteArray wait = loginTooSoon(str(r, "user")); !wait.isEmpty()) return wait;
+    const qint64 began = core_->guard.Now();
     QByteArray f;
     if (!engine(&f)) return f;
     KvAnswer a = login_->ChangePassword(str(r, "user"), str(r, "oldPassword"), str(r, "newPassword"));
+    if (a.ok()) guardAfterLogin(str(r, "user"), a.extra.value(QLatin1String("outcome")).toString(), began);
     sessionsAfter(str(r, "user"), a);
     return a.toJson();
   }
 
   // A password set by user maintenance: the session's user must hold the
   // right to maintain users (checked by the login service).
-  QByteArray onSetPassword(const QJsonObject& r) {
+  KvReply onSetPassword(const QJsonObject& r) {
     if (!has(r, "user")) return missing("user");
     QByteArray f;
     if (!engine(&f)) return f;
@@ -780,7 +896,7 @@ class KvConnection : public QObject {
     }
   }
 
-  QByteArray onLogout(const QJsonObject&) {
+  KvReply onLogout(const QJsonObject&) {
     if (!session_.isEmpty()) core_->sessions.End(session_);
     session_.clear();
     user_.clear();
@@ -789,6 +905,9 @@ class KvConnection : public QObject {
 
   std::shared_ptr<KvServerCore> core_;
   qintptr fd_;
+  QString address_;            // as the guard counts it
+  bool countedGreeted_ = false;
+  qint64 charged_ = 0;         // this connection's share of the answer budget
   std::shared_ptr<KvRunning> running_;
   QTcpSocket* socket_ = nullptr;
   KvFrameReader reader_;
@@ -806,7 +925,9 @@ class KvConnection : public QObject {
   std::unique_ptr<KvLoginService> login_;
   KvCursor cursor_;
   static constexpr qint64 kReadBufferBytes = 1 << 20;
-  static constexpr qint64 kMaxUnsentBytes = 64 << 20;
+  // Answers may hold this much per connection without drawing on the budget,
+  // so that small requests are served even while big unread answers use it up.
+  static constexpr qint64 kFreeAnswerBytes = 1 << 20;
   QTimer* idle_ = nullptr;
   QTimer* hello_ = nullptr;
   QTimer* frame_ = nullptr;
@@ -865,6 +986,13 @@ class KvListener : public QTcpServer {
       ::close(int(fd));
       return;
     }
+    const QString address = KvGuard::AddressKey(peerOf(fd));
+    // An address opening connections faster than any client needs: not
+    // worth a thread, nor an answer.
+    if (!core->guard.AllowConnect(address)) {
+      ::close(int(fd));
+      return;
+    }
     if (core->active.load() >= core->maxThreads()) {
       refuse(fd, QStringLiteral("The server is busy: %1 connections at most").arg(core->opt.maxConnections));
       return;
@@ -872,15 +1000,29 @@ class KvListener : public QTcpServer {
     core->active.fetch_add(1);
     auto thread = std::make_unique<QThread>();
     thread->setObjectName(QStringLiteral("kv-connection"));
-    auto* conn = new KvConnection(core, fd);
+    auto* conn = new KvConnection(core, fd, address);
+    const QList<quintptr> closing = core->helloPool.Admit(quintptr(conn), address);
     conn->moveToThread(thread.get());
     connect(thread.get(), &QThread::started, conn, &KvConnection::Begin);
     thread->start();
     QMutexLocker l(&core->m);
     core->threads.push_back(std::move(thread));
+    // Room for the newcomer: the oldest silent connection of its address,
+    // or of all, goes (it may be ending already).
+    for (quintptr id : closing) {
+      auto* old = reinterpret_cast<KvConnection*>(id);
+      if (core->connections.contains(old)) QMetaObject::invokeMethod(old, &KvConnection::Drop, Qt::QueuedConnection);
+    }
   }
 
  private:
+  static QHostAddress peerOf(qintptr fd) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (::getpeername(int(fd), reinterpret_cast<sockaddr*>(&ss), &len) != 0) return {};
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&ss));
+  }
+
   void refuse(qintptr fd, const QString& why) {
     const QByteArray answer = fail(503, kverr::Busy, why);
     const QByteArray frame = lengthPrefix(answer.size()) + answer;
