@@ -227,6 +227,18 @@ TEST(DatabaseRights, AuditStampsComeFromTheSessionUser) {
   EXPECT_EQ(r[0][0].toString().trimmed(), "CLERK");
   EXPECT_EQ(r[0][1].toString().trimmed(), "CLERK2");
   EXPECT_GT(r[0][2].toInt(), 2001);
+
+  // A login's bookkeeping on the user's own row is no change of the record,
+  // and touches no other user's row.
+  const QString row = "select LASTSTAFF, LASTUPDATE, LASTLOGINSTATUS from ML_USR where USERID in ('CLERK', 'CLERK2') "
+                      "order by USERID";
+  const auto before = s.rows(row);
+  EXPECT_EQ(Status(clerk.request(exec("execute procedure SP_ZMYLOGIN_RECORD"))), 200);
+  const auto after = s.rows(row);
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[0].mid(0, 2), before[0].mid(0, 2));
+  EXPECT_EQ(after[0][2].toString().trimmed(), "Success");
+  EXPECT_EQ(after[1], before[1]);
 }
 
 // Setting another user's password needs the user program's edit right and a
