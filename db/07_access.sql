@@ -17,12 +17,15 @@ CREATE TABLE ML_PGMTABLE (
     CONSTRAINT CK_ML_PGMTABLE_ACCESS CHECK (ACCESS IN ('R', 'W', 'L', 'X'))
 );
 
--- Each user's role; DIRTY 'Y' until the role holds what the rights say.
+-- Each user's role; DIRTY 'Y' until the role holds what the rights say;
+-- BUILT moves on with each rebuild, so that every server attached to the
+-- database sees a session's role changed.
 CREATE SEQUENCE GEN_KVROLE;
 CREATE TABLE ML_USRROLE (
     USERID VARCHAR(10) NOT NULL,
     ROLENAME VARCHAR(31) NOT NULL,
     DIRTY VARCHAR(1) DEFAULT 'Y' NOT NULL,
+    BUILT INTEGER DEFAULT 0 NOT NULL,  -- how often the role was rebuilt
     CONSTRAINT PK_ML_USRROLE PRIMARY KEY (USERID),
     CONSTRAINT UQ_ML_USRROLE_ROLE UNIQUE (ROLENAME)
 );

@@ -290,7 +290,7 @@ bool KvLoginService::BuildRoles(const QString& appUser, QStringList* rebuilt, QS
   }
 }
 
-QString KvLoginService::SessionRole(const QString& userId, const QString& appUser, QStringList* rebuilt,
+QString KvLoginService::SessionRole(const QString& userId, const QString& appUser, QStringList* rebuilt, int* build,
                                     QString* error) {
   auto roleOf = [&](QString* role) {
     Attachment att(owner_);
@@ -300,13 +300,16 @@ QString KvLoginService::SessionRole(const QString& userId, const QString& appUse
     }
     QSqlQuery q(att.db());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select ROLENAME from ML_USRROLE where USERID = ?"));
+    q.prepare(QStringLiteral("select ROLENAME, BUILT from ML_USRROLE where USERID = ?"));
     q.addBindValue(userId.left(10));
     if (!q.exec()) {
-      *error = q.lastError().databaseText();
+      *error = q.lastError().text();
       return false;
     }
-    if (q.next()) *role = q.value(0).toString().trimmed();
+    if (q.next()) {
+      *role = q.value(0).toString().trimmed();
+      *build = q.value(1).toInt();
+    }
     q.finish();
     // A user the owner added without the triggers knowing (none should be)
     // gets a role now.
@@ -315,9 +318,9 @@ QString KvLoginService::SessionRole(const QString& userId, const QString& appUse
     return true;
   };
   QString role;
-  if (!roleOf(&role)) return {};
   if (!BuildRoles(appUser, rebuilt, error)) return {};
-  if (role.isEmpty() && !roleOf(&role)) return {};
+  if (!roleOf(&role)) return {};
+  if (role.isEmpty() && (!BuildRoles(appUser, rebuilt, error) || !roleOf(&role))) return {};
   if (role.isEmpty()) *error = QStringLiteral("The user %1 has no database role").arg(userId);
   return role;
 }

@@ -47,7 +47,9 @@ class KvLoginService {
   // role marked for rebuilding holds what the rights give (*rebuilt: the
   // users whose roles were rebuilt). `appUser` is the request path's
   // database user. Empty, with *error, when the database cannot tell.
-  QString SessionRole(const QString& userId, const QString& appUser, QStringList* rebuilt, QString* error);
+  // *build: how often that role was rebuilt, by any server.
+  QString SessionRole(const QString& userId, const QString& appUser, QStringList* rebuilt, int* build,
+                      QString* error);
   // Rebuilds the roles marked for it (after rights, users or programs
   // changed); *rebuilt: whose.
   bool BuildRoles(const QString& appUser, QStringList* rebuilt, QString* error);

@@ -311,12 +311,12 @@ class KvServerCore {
     rolesRebuilt(users);
     return ok;
   }
-  QString sessionRole(const QString& user, QString* error) {
+  QString sessionRole(const QString& user, int* build, QString* error) {
     QStringList users;
     QString role;
     {
       std::lock_guard<std::mutex> b(buildM);
-      role = KvLoginService(opt.db).SessionRole(user, requestDb().user, &users, error);
+      role = KvLoginService(opt.db).SessionRole(user, requestDb().user, &users, build, error);
     }
     rolesRebuilt(users);
     return role;
@@ -538,9 +538,10 @@ class KvConnection : public QObject {
     QString err;
     const bool may = KvLoginService(core_->opt.db).MayHoldSession(user, &err);
     if (!may && !err.isEmpty()) return true;
-    // Rights the owner changed directly reach the sessions this way too.
-    QString buildErr;
-    if (may && !core_->buildRoles(&buildErr)) qWarning("Rebuilding the database roles failed: %s", qUtf8Printable(buildErr));
+    // Rights the owner changed directly, or another server rebuilt, reach
+    // the session this way too: its role is read again before the next
+    // request.
+    if (may && user == user_) userRole_.clear();
     if (may) core_->sessions.Checked(user);
     else core_->sessions.EndUser(user);
     return may;
@@ -620,11 +621,11 @@ class KvConnection : public QObject {
     }
     const quint64 gen = core_->roleGeneration(user_);
     if (userRole_.isEmpty() || gen != roleGen_) {
-      userRole_ = core_->sessionRole(user_, error);
+      userRole_ = core_->sessionRole(user_, &roleBuild_, error);
       if (userRole_.isEmpty()) return false;
-      roleGen_ = core_->roleGeneration(user_);
+      roleGen_ = gen;
     }
-    if (engine_ && (role_ != userRole_ || attachedGen_ != roleGen_)) detach();
+    if (engine_ && (role_ != userRole_ || attachedBuild_ != roleBuild_)) detach();
     return true;
   }
 
@@ -647,7 +648,7 @@ class KvConnection : public QObject {
       return false;
     }
     role_ = cfg.role;
-    attachedGen_ = roleGen_;
+    attachedBuild_ = roleBuild_;
     engine_ = std::make_unique<KvSqlEngine>(db);
     engine_->setLockTimeoutSec(core_->opt.lockTimeoutSec);
     engine_->setAnswerLimit({core_->opt.maxAnswerBytes, [this](qint64 bytes) {
@@ -918,8 +919,9 @@ class KvConnection : public QObject {
   QString dbName_;
   QString role_;          // the role the attachment works under
   QString userRole_;      // the logged-in user's role
-  quint64 roleGen_ = 0;   // the build of userRole_ known
-  quint64 attachedGen_ = 0;
+  quint64 roleGen_ = 0;   // this server's rebuilds of it seen
+  int roleBuild_ = -1;    // the database's count of its builds, as last read
+  int attachedBuild_ = -1;  // ... when the attachment was made
   std::unique_ptr<KvSqlEngine> engine_;
   std::unique_ptr<TServerObjectRPC> rpc_;
   std::unique_ptr<KvLoginService> login_;
