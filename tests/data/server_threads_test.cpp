@@ -23,8 +23,8 @@ namespace {
 class Blocking {
  public:
   explicit Blocking(quint16 port) {
-    s_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    s_.waitForConnected(5000);
+    ConnectTls(s_, port);
+    s_.waitForEncrypted(5000);
   }
   void sendRaw(const QByteArray& b) {
     s_.write(b);
@@ -67,7 +67,7 @@ class Blocking {
   void close() { s_.abort(); }
 
  private:
-  QTcpSocket s_;
+  QSslSocket s_;
   QByteArray buf_;
 };
 

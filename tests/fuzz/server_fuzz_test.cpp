@@ -22,8 +22,8 @@ class RawConnection {
   enum class Read { Answer, Closed, TimedOut, NotJson };
 
   bool open(quint16 port) {
-    s_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    return s_.waitForConnected(3000);
+    ConnectTls(s_, port);
+    return s_.waitForEncrypted(3000);
   }
   void send(const QByteArray& bytes) {
     s_.write(bytes);
@@ -57,7 +57,7 @@ class RawConnection {
   }
 
  private:
-  QTcpSocket s_;
+  QSslSocket s_;
   QByteArray buf_;
 };
 
