@@ -395,9 +395,10 @@ TEST(UserEntryWindow, OnlyUserMaintainersSetPasswords) {
   KvTestSession s;
   s.exec("insert into ML_USR (USERID, NAME, STATUS, LEVELNO) values ('CLERK', 'Clerk', 'O', 0)");
   KvWireClient admin, clerk;
-  for (KvWireClient* c : {&admin, &clerk})
+  for (KvWireClient* c : {&admin, &clerk}) {
     c->setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
     c->setCertificate(s.server().db().certificate());
+  }
   ASSERT_FALSE(LoginAs(admin, "SUPERVISOR", "SUPERVISOR").isEmpty());
   // The clerk logs in with a password the maintainer gave.
   auto set = [](KvWireClient& c, const QString& user, const QString& pw) {

@@ -202,7 +202,6 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
   } else {
     socket_ = std::make_unique<QTcpSocket>();
   }
-  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   QTcpSocket* s = socket_.get();
   QEventLoop loop;
   QList<QSslError> sslErrors;
@@ -248,6 +247,8 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
     dropSocket();
     return false;
   }
+  // Set once connected: before, the socket has nothing to set it on.
+  s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   QByteArray answer;
   QJsonObject helloRequest{{QStringLiteral("function"), QStringLiteral("Hello")},
                            {QStringLiteral("secret"), QString::fromUtf8(secret_)}};

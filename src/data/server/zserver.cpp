@@ -115,8 +115,12 @@ void closeAfterAnswer(QTcpSocket* s, std::function<void()> done) {
     s->disconnectFromHost();
 #endif
   };
-  QObject::connect(s, &QTcpSocket::bytesWritten, s, shutSending);
-  if (auto* tls = qobject_cast<QSslSocket*>(s)) QObject::connect(tls, &QSslSocket::encryptedBytesWritten, s, shutSending);
+  // Over TLS the plain bytes are counted written before their encrypted form
+  // reaches the socket: only then may the sending side shut.
+  if (auto* tls = qobject_cast<QSslSocket*>(s))
+    QObject::connect(tls, &QSslSocket::encryptedBytesWritten, s, shutSending);
+  else
+    QObject::connect(s, &QTcpSocket::bytesWritten, s, shutSending);
   QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
   QObject::connect(s, &QTcpSocket::disconnected, s, finish);
   QTimer::singleShot(5000, s, finish);
