@@ -23,6 +23,9 @@ namespace {
 class Blocking {
  public:
   explicit Blocking(quint16 port) {
+    // Taken as it is decrypted: a close right behind an answer may otherwise
+    // drop it before a blocking read gets to it.
+    QObject::connect(&s_, &QIODevice::readyRead, [this] { buf_.append(s_.readAll()); });
     ConnectTls(s_, port);
     s_.waitForEncrypted(5000);
   }

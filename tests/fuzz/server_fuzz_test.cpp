@@ -22,6 +22,10 @@ class RawConnection {
   enum class Read { Answer, Closed, TimedOut, NotJson };
 
   bool open(quint16 port) {
+    // Taken as it is decrypted: a close right behind the answer may
+    // otherwise drop it before a blocking read gets to it.
+    if (!reading_) QObject::connect(&s_, &QIODevice::readyRead, [this] { buf_.append(s_.readAll()); });
+    reading_ = true;
     ConnectTls(s_, port);
     return s_.waitForEncrypted(3000);
   }
@@ -59,6 +63,7 @@ class RawConnection {
  private:
   QSslSocket s_;
   QByteArray buf_;
+  bool reading_ = false;
 };
 
 const char* Name(RawConnection::Read r) {
