@@ -4,6 +4,7 @@
 //
 //   bench_server [google benchmark options]
 //
+// KV_BENCH_PLAIN=1 serves plain TCP instead of TLS, for comparison.
 // KV_BENCH_FORCED_WRITES=1 keeps the database's synchronous writes.
 // TZ=:/etc/localtime spares the C library a look at the zone file for every
 // timestamp, which otherwise dominates fetching rows with timestamps.
@@ -118,8 +119,11 @@ struct Setup {
     opt.secret = "bench-secret";
     const QString secretFile = dir.path() + QStringLiteral("/server.secret");
     if (!kvtls::Create(secretFile, &err)) die(err);
-    opt.certificate = certificate = kvtls::ReadCertificate(secretFile);
-    opt.key = kvtls::ReadKey(secretFile);
+    // KV_BENCH_PLAIN=1: plain TCP, to see what TLS itself adds.
+    if (!qEnvironmentVariableIsSet("KV_BENCH_PLAIN")) {
+      opt.certificate = certificate = kvtls::ReadCertificate(secretFile);
+      opt.key = kvtls::ReadKey(secretFile);
+    }
     Tfrm_server::StartError why;
     if (!server.Start(opt, &why, &err)) die(err);
     client.setEndpoint(QStringLiteral("127.0.0.1"), server.Port(), opt.secret);
@@ -281,8 +285,9 @@ void PrintSummary(const std::map<std::string, double>& t) {
                enc = ms("Wide_ServerEncode"), dec = ms("Wide_ClientDecode");
   std::printf("\nSummary (server against direct, same run, fastest repetition of each)\n");
   if (oneD > 0 && oneS > 0) {
-    std::printf("  one-row select over TLS: ratio %.2fx, added %.3f ms per request (aim under 0.1 ms: %s)\n",
-                oneS / oneD, oneS - oneD, verdict(oneS - oneD < 0.1));
+    std::printf("  one-row select over %s: ratio %.2fx, added %.3f ms per request (aim under 0.1 ms: %s)\n",
+                qEnvironmentVariableIsSet("KV_BENCH_PLAIN") ? "plain TCP" : "TLS", oneS / oneD, oneS - oneD,
+                verdict(oneS - oneD < 0.1));
     if (oneR > 0) std::printf("    of which the client's JSON decode: %.3f ms\n", oneS - oneR);
   }
   if (wideD > 0 && wideS > 0) {

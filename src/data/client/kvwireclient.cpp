@@ -113,6 +113,8 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
   frame.append(payload);
   QTcpSocket* s = socket_.get();
   s->write(frame);
+  // Out now rather than at the loop's next turn (over TLS, two turns).
+  s->flush();
 
   // The length comes first; the answer is then read straight into a buffer
   // of that size, so a large answer is neither regrown nor copied again.
