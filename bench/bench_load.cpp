@@ -3,7 +3,7 @@
 //   bench_load [--database FILE] [--seconds N]
 //
 // Makes a database with kelvora-db in a temporary folder (or works on a copy
-// of FILE and the server.secret beside it), starts kelvora-server on a free
+// of FILE and the server.secret, server.crt and server.key beside it), starts kelvora-server on a free
 // loopback port with --connections 64 and measures, in one run:
 //   a. a one-row select directly on the database and through the server with
 //      one client: milliseconds added per request;
@@ -23,6 +23,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +56,7 @@
 #include <vector>
 
 #include "data/kvsecret.h"
+#include "data/kvtls.h"
 #include "data/server/kvdatabase.h"
 #include "shell/kvprocess.h"
 
@@ -98,8 +103,23 @@ QByteArray execSql(const char* sql, const QJsonArray& params) {
       .toJson(QJsonDocument::Compact);
 }
 
+// The clients' TLS settings: only the installation's certificate is trusted
+// (the server is known by it, not by a host name).
+SSL_CTX* g_tls = nullptr;
+
+void SetUpTls(const QByteArray& certificatePem) {
+  g_tls = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(g_tls, TLS1_2_VERSION);
+  BIO* b = BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size()));
+  X509* cert = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+  BIO_free(b);
+  if (!cert || X509_STORE_add_cert(SSL_CTX_get_cert_store(g_tls), cert) != 1) die("cannot read the server certificate");
+  X509_free(cert);
+  SSL_CTX_set_verify(g_tls, SSL_VERIFY_PEER, nullptr);
+}
+
 // A blocking client of the wire: one connection, one request at a time.
-// Plain sockets, so that any number of threads can each hold one.
+// Plain sockets under OpenSSL, so that any number of threads can each hold one.
 class Wire {
  public:
   Wire() = default;
@@ -108,6 +128,8 @@ class Wire {
   ~Wire() { close(); }
 
   void close() {
+    if (ssl_) SSL_free(ssl_);
+    ssl_ = nullptr;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
@@ -130,6 +152,15 @@ class Wire {
     // A request that hangs shows as an error, not as a bench that never ends.
     timeval tv{30, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ssl_ = SSL_new(g_tls);
+    SSL_set_fd(ssl_, fd_);
+    if (SSL_connect(ssl_) != 1) {
+      char buf[256] = {};
+      ERR_error_string_n(ERR_get_error(), buf, sizeof buf);
+      *error = QStringLiteral("TLS: %1").arg(QString::fromLatin1(buf));
+      close();
+      return false;
+    }
     QJsonObject hello{{"function", "Hello"}, {"secret", QString::fromLatin1(secret)}};
     if (!session.isEmpty()) hello.insert("session", QString::fromLatin1(session));
     const QJsonObject answer = call(QJsonDocument(hello).toJson(QJsonDocument::Compact), error);
@@ -169,8 +200,7 @@ class Wire {
  private:
   bool sendAll(const char* p, size_t n) {
     while (n > 0) {
-      const ssize_t k = ::send(fd_, p, n, MSG_NOSIGNAL);
-      if (k < 0 && errno == EINTR) continue;
+      const int k = SSL_write(ssl_, p, int(n));
       if (k <= 0) return false;
       p += k, n -= size_t(k);
     }
@@ -179,10 +209,9 @@ class Wire {
   bool recvAll(void* out, size_t n) {
     char* p = static_cast<char*>(out);
     while (n > 0) {
-      const ssize_t k = ::recv(fd_, p, n, 0);
-      if (k < 0 && errno == EINTR) continue;
+      const int k = SSL_read(ssl_, p, int(n));
       if (k <= 0) {
-        closedByPeer_ = (k == 0);
+        closedByPeer_ = SSL_get_error(ssl_, k) == SSL_ERROR_ZERO_RETURN || errno == 0;
         return false;
       }
       p += k, n -= size_t(k);
@@ -196,6 +225,7 @@ class Wire {
   }
 
   int fd_ = -1;
+  SSL* ssl_ = nullptr;
   bool closedByPeer_ = false;
 };
 
@@ -266,9 +296,16 @@ struct Setup {
       if (!QFile::copy(secretFile, dir.path() + "/data/server.secret") &&
           !kvsecret::Create(dir.path() + "/data/server.secret", &err))
         die(err);
+      if (!QFile::copy(kvtls::CertificateFile(secretFile), kvtls::CertificateFile(dir.path() + "/data/server.secret")) ||
+          !QFile::copy(kvtls::KeyFile(secretFile), kvtls::KeyFile(dir.path() + "/data/server.secret"))) {
+        if (!kvtls::Create(dir.path() + "/data/server.secret", &err)) die(err);
+      }
     }
     secret = kvsecret::Read(dir.path() + "/data/server.secret");
     if (secret.isEmpty()) die("no server secret beside the database");
+    const QByteArray certificate = kvtls::ReadCertificate(dir.path() + "/data/server.secret");
+    if (certificate.isEmpty()) die("no server certificate beside the database");
+    SetUpTls(certificate);
     cfg = KvDbConfig::FromEnvironment(database);
     QString err;
     if (!qEnvironmentVariableIsSet("KV_BENCH_FORCED_WRITES") && !kvdb::SetForcedWrites(cfg, false, &err)) die(err);

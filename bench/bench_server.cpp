@@ -1,9 +1,10 @@
 // What the application server adds to database work: the same selects made
 // through the wire (client and server in one process, as the program runs
-// them) and directly on the embedded database.
+// them, over TLS as in production) and directly on the embedded database.
 //
 //   bench_server [google benchmark options]
 //
+// KV_BENCH_PLAIN=1 serves plain TCP instead of TLS, for comparison.
 // KV_BENCH_FORCED_WRITES=1 keeps the database's synchronous writes.
 // TZ=:/etc/localtime spares the C library a look at the zone file for every
 // timestamp, which otherwise dominates fetching rows with timestamps.
@@ -33,6 +34,7 @@
 
 #include "shell/kvprocess.h"
 #include "data/client/dbclient.h"
+#include "data/kvtls.h"
 #include "data/client/kvanswerreader.h"
 #include "data/server/kvdatabase.h"
 #include "data/server/kvengine.h"
@@ -74,6 +76,7 @@ struct Setup {
   Tfrm_server server;
   KvWireClient client;
   QString direct = QStringLiteral("bench-direct-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QByteArray certificate;  // the server's, pinned by the clients
   QByteArray wideAnswer;  // one server answer of the wide select, for the decode alone
 
   Setup() {
@@ -114,9 +117,17 @@ struct Setup {
     opt.db = cfg;
     opt.port = 0;
     opt.secret = "bench-secret";
+    const QString secretFile = dir.path() + QStringLiteral("/server.secret");
+    if (!kvtls::Create(secretFile, &err)) die(err);
+    // KV_BENCH_PLAIN=1: plain TCP, to see what TLS itself adds.
+    if (!qEnvironmentVariableIsSet("KV_BENCH_PLAIN")) {
+      opt.certificate = certificate = kvtls::ReadCertificate(secretFile);
+      opt.key = kvtls::ReadKey(secretFile);
+    }
     Tfrm_server::StartError why;
     if (!server.Start(opt, &why, &err)) die(err);
     client.setEndpoint(QStringLiteral("127.0.0.1"), server.Port(), opt.secret);
+    client.setCertificate(certificate);
     const QJsonObject login = client.request(
         {{"function", "Login"}, {"user", "SUPERVISOR"}, {"password", "SUPERVISOR"}});
     if (login.value("outcome").toString() != "OK") die("login: " + login.value("message").toString());
@@ -250,6 +261,7 @@ void Wide_Dataset(benchmark::State& st) {
   conn.Server = QStringLiteral("127.0.0.1");
   conn.Port = QString::number(g->server.Port());
   conn.Secret = "bench-secret";
+  conn.Certificate = g->certificate;
   conn.Session = g->client.session();
   TdbOClientDataset ds;
   ds.ClientConnection = &conn;
@@ -273,8 +285,9 @@ void PrintSummary(const std::map<std::string, double>& t) {
                enc = ms("Wide_ServerEncode"), dec = ms("Wide_ClientDecode");
   std::printf("\nSummary (server against direct, same run, fastest repetition of each)\n");
   if (oneD > 0 && oneS > 0) {
-    std::printf("  one-row select: ratio %.2fx, added %.3f ms per request (aim under 0.2 ms: %s)\n", oneS / oneD,
-                oneS - oneD, verdict(oneS - oneD < 0.2));
+    std::printf("  one-row select over %s: ratio %.2fx, added %.3f ms per request (aim under 0.1 ms: %s)\n",
+                qEnvironmentVariableIsSet("KV_BENCH_PLAIN") ? "plain TCP" : "TLS", oneS / oneD, oneS - oneD,
+                verdict(oneS - oneD < 0.1));
     if (oneR > 0) std::printf("    of which the client's JSON decode: %.3f ms\n", oneS - oneR);
   }
   if (wideD > 0 && wideS > 0) {

@@ -7,6 +7,7 @@ PKGS=(
   firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
   firebird3.0-server
   libcurl4-openssl-dev libxlsxwriter-dev zlib1g-dev libsodium-dev libsqlite3-dev libqt6sql6-sqlite
+  libssl-dev  # the server's certificate and key (kelvora-db)
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev  # the libFuzzer build (KV_BUILD_FUZZ)
   python3 xvfb xauth fonts-wqy-microhei

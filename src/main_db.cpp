@@ -10,6 +10,7 @@
 #include "data/server/kvdatabase.h"
 #include "data/server/kvlogin.h"
 #include "data/kvsecret.h"
+#include "data/kvtls.h"
 #include "CommonPgm/zsub_ini.h"
 #include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
   QCommandLineParser p;
   p.setApplicationDescription(QStringLiteral(
-      "Creates a new Kelvora database from the db/ scripts, with its server secret beside it.\n"
+      "Creates a new Kelvora database from the db/ scripts, with its server secret and certificate beside it.\n"
       "The initial SUPERVISOR and ADMIN password is taken from KELVORA_INITIAL_PASSWORD, "
       "else the option, else \"SUPERVISOR\"; change it after the first login.\n"
       "\n"
@@ -224,11 +225,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvora-db: cannot write the secret: %s\n", qPrintable(err));
     return 4;
   }
+  if (!kvtls::Create(secretPath, &err)) {
+    std::fprintf(stderr, "kelvora-db: cannot write the server certificate: %s\n", qPrintable(err));
+    return 4;
+  }
   if (IsProgramDatabase(cfg) && !WriteClientPort(port, &err)) {
     std::fprintf(stderr, "kelvora-db: %s\n", qPrintable(err));
     return 4;
   }
-  std::printf("Created %s\nServer secret: %s\nPort: %u\n", qPrintable(cfg.database), qPrintable(secretPath),
-              unsigned(port));
+  std::printf("Created %s\nServer secret: %s\nServer certificate: %s\nPort: %u\n", qPrintable(cfg.database),
+              qPrintable(secretPath), qPrintable(kvtls::CertificateFile(secretPath)), unsigned(port));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "data/kvsecret.h"
+#include "data/kvtls.h"
 #include "data/server/zserver.h"
 #include "shell/kvprocess.h"
 #include "shell/kvpaths.h"
@@ -75,6 +76,13 @@ int main(int argc, char** argv) {
   opt.secret = kvsecret::Read(secretPath);
   if (opt.secret.isEmpty()) {
     std::fprintf(stderr, "kelvora-server: no secret in %s (kelvora-db makes one)\n", qPrintable(secretPath));
+    return 3;
+  }
+  opt.certificate = kvtls::ReadCertificate(secretPath);
+  opt.key = kvtls::ReadKey(secretPath);
+  if (opt.certificate.isEmpty() || opt.key.isEmpty()) {
+    std::fprintf(stderr, "kelvora-server: no server certificate and key in %s and %s (kelvora-db makes them)\n",
+                 qPrintable(kvtls::CertificateFile(secretPath)), qPrintable(kvtls::KeyFile(secretPath)));
     return 3;
   }
   Tfrm_server server;

@@ -12,6 +12,7 @@
 #include "CommonPgm/zsub_ini.h"
 #include "CommonPgm/zsub_ui.h"
 #include "data/kvsecret.h"
+#include "data/kvtls.h"
 #include "data/zdm_master.h"
 #include "data/server/zserver.h"
 #include "finance/dm_masterac.h"
@@ -115,6 +116,18 @@ int Prepare(QApplication& app, QWidget** loginOut) {
       kvsecret::Create(kvpaths::SecretFile(), &err);
       opt.secret = kvsecret::Read(kvpaths::SecretFile());
     }
+    {
+      // Likewise the certificate (remote clients then need the new server.crt).
+      QString err;
+      kvtls::Ensure(kvpaths::SecretFile(), &err);
+      opt.certificate = kvtls::ReadCertificate(kvpaths::SecretFile());
+      opt.key = kvtls::ReadKey(kvpaths::SecretFile());
+      // Never served in clear text instead.
+      if (opt.certificate.isEmpty() || opt.key.isEmpty()) {
+        zsub::ShowMsg(QStringLiteral("错误:服务器证书无法建立: %1\n%2").arg(kvtls::CertificateFile(kvpaths::SecretFile()), err), 1);
+        return DatabaseError;
+      }
+    }
     Tfrm_server::StartError why;
     QString err;
     if (!server->Start(opt, &why, &err)) {
@@ -122,7 +135,7 @@ int Prepare(QApplication& app, QWidget** loginOut) {
         zsub::ShowMsg(QStringLiteral("错误:数据库文件不存在,系统无法启动! 错误路径:") + err, 1);
         return NoDatabase;
       }
-      if (why == Tfrm_server::StartError::DatabaseOpen) {
+      if (why == Tfrm_server::StartError::DatabaseOpen || why == Tfrm_server::StartError::Certificate) {
         zsub::ShowMsg(err, 1);
         return DatabaseError;
       }

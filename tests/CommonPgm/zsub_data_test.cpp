@@ -253,6 +253,7 @@ TEST(Lookups, LookupValueSwallowsAFailedRequestAndRestoresTheDataset) {
   TdbOClientConnection dead;
   dead.setEndpoint("127.0.0.1", "1");
   dead.Secret = s.server().db().secret();
+  dead.Certificate = s.server().db().certificate();
   EXPECT_FALSE(LookupValue(&dead, ds, "select USERID from ML_USR", "USERID", v));
   ASSERT_EQ(boxes.texts.size(), 2);
   EXPECT_EQ(boxes.texts[1], "错误:链接数据库失败,可能是服务器程序没有打开!");

@@ -214,6 +214,7 @@ TEST(AddSecurityRules, AUserAdministratorGrantsUnderItsOwnRights) {
   KvLoginService(s.server().db().config()).SetPassword("CLERK", "clerk", {}, false);
   KvWireClient clerk;
   clerk.setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  clerk.setCertificate(s.server().db().certificate());
   ASSERT_FALSE(LoginAs(clerk, "CLERK", "clerk").isEmpty());
   const QJsonObject meta{{"function", "MetaSql"}, {"sql", "select count(*) from ML_CUR"}};
   EXPECT_EQ(clerk.request(meta).value("status").toInt(), 500);

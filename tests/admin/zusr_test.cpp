@@ -189,6 +189,7 @@ QString LoginOutcome(KvTestDb& db, const QString& user, const QString& password)
   if (!server.Start(opt, &why, &err)) return "server: " + err;
   KvWireClient client;
   client.setEndpoint("127.0.0.1", server.Port(), db.secret());
+  client.setCertificate(db.certificate());
   return client.request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
       .value("outcome")
       .toString();
@@ -265,6 +266,7 @@ TDtlHandOver UserHandOver(Tdostatus status, const QVariant& key = {}) {
 QString LoginThrough(KvTestSession& s, const QString& user, const QString& password) {
   KvWireClient client;
   client.setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  client.setCertificate(s.server().db().certificate());
   return client.request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
       .value("outcome")
       .toString();
@@ -393,8 +395,10 @@ TEST(UserEntryWindow, OnlyUserMaintainersSetPasswords) {
   KvTestSession s;
   s.exec("insert into ML_USR (USERID, NAME, STATUS, LEVELNO) values ('CLERK', 'Clerk', 'O', 0)");
   KvWireClient admin, clerk;
-  for (KvWireClient* c : {&admin, &clerk})
+  for (KvWireClient* c : {&admin, &clerk}) {
     c->setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+    c->setCertificate(s.server().db().certificate());
+  }
   ASSERT_FALSE(LoginAs(admin, "SUPERVISOR", "SUPERVISOR").isEmpty());
   // The clerk logs in with a password the maintainer gave.
   auto set = [](KvWireClient& c, const QString& user, const QString& pw) {

@@ -26,6 +26,7 @@ struct Session {
     for (TdbOClientConnection* c : {zdm.client_connection, ac.client_connection, m1.client_connection}) {
       c->setEndpoint("127.0.0.1", QString::number(srv.port()));
       c->Secret = srv.db().secret();
+      c->Certificate = srv.db().certificate();
       c->Session = srv.session();
     }
     MLglobal().setUserCode("SUPERVISOR");

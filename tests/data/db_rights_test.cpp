@@ -31,10 +31,13 @@ struct RightsServer {
     opt.db = db.config();
     opt.port = 0;
     opt.secret = db.secret();
+    opt.certificate = db.certificate();
+    opt.key = db.key();
     Tfrm_server::StartError why;
     QString err;
     if (!server.Start(opt, &why, &err)) throw std::runtime_error(err.toStdString());
     admin.setEndpoint("127.0.0.1", server.Port(), db.secret());
+    admin.setCertificate(db.certificate());
     LoginForArranging(admin);
   }
   ~RightsServer() {
@@ -70,6 +73,7 @@ struct RightsServer {
     clients.push_back(std::make_unique<KvWireClient>());
     KvWireClient& c = *clients.back();
     c.setEndpoint("127.0.0.1", server.Port(), db.secret());
+    c.setCertificate(db.certificate());
     if (LoginAs(c, id, id.toLower()).isEmpty()) ADD_FAILURE() << "login of " << id.toStdString();
     return c;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The wire protocol as an outside client sees it: a real kelvora-server
-process over a fresh database, spoken to through plain sockets.
+process over a fresh database, spoken to through sockets of its own over TLS
+(trusting only the installation's certificate, as the program does).
 
 Run: python3 protocol_test.py --server <kelvora-server> --dbtool <kelvora-db>
 With --database host/port:path the database is made on a Firebird server, and
@@ -12,6 +13,7 @@ import json
 import os
 import shutil
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -34,10 +36,25 @@ def free_port():
         return s.getsockname()[1]
 
 
-def connect():
+def tls_context(cafile):
+    """Trusts exactly the installation's certificate; the server is known by
+    it, not by a host name."""
+    ctx = ssl.create_default_context(ssl.Purpose.SERVER_AUTH, cafile=cafile)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_REQUIRED
+    # The server may hang up without a TLS goodbye: that is an end, not an error.
+    ctx.options |= getattr(ssl, "OP_IGNORE_UNEXPECTED_EOF", 0)
+    return ctx
+
+
+def plain_connect():
     s = socket.create_connection(("127.0.0.1", next(PORTS)), timeout=TIMEOUT)
     s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return s
+
+
+def connect():
+    return tls_context(CERT_FILE).wrap_socket(plain_connect())
 
 
 def send_frame(s, payload):
@@ -54,7 +71,7 @@ def read_exact(s, n):
     while len(data) < n:
         try:
             chunk = s.recv(n - len(data))
-        except ConnectionResetError:
+        except (ConnectionResetError, ssl.SSLError):
             return None
         if not chunk:
             return None
@@ -105,7 +122,7 @@ def is_closed(s):
     s.settimeout(TIMEOUT)
     try:
         return s.recv(1) == b""
-    except ConnectionResetError:
+    except (ConnectionResetError, ssl.SSLError):
         return True
 
 
@@ -155,6 +172,12 @@ def setUpModule():
         raise RuntimeError("the secret is readable by others: %o" % mode)
     with open(secret_file, encoding="ascii") as f:
         SECRET = f.read().strip()
+    global CERT_FILE
+    CERT_FILE = os.path.join(home, "data", "server.crt")
+    for made_file in (CERT_FILE, os.path.join(home, "data", "server.key")):
+        mode = os.stat(made_file).st_mode & 0o777
+        if mode & 0o077:
+            raise RuntimeError("%s is readable by others: %o" % (made_file, mode))
     unittest.addModuleCleanup(stop_servers)
     for _ in range(ARGS.servers):
         start_server(database, secret_file)
@@ -163,7 +186,7 @@ def setUpModule():
     DATABASE, SECRET_FILE = database, secret_file
 
 
-DATABASE = SECRET_FILE = None
+DATABASE = SECRET_FILE = CERT_FILE = None
 
 
 class Requests(unittest.TestCase):
@@ -258,6 +281,23 @@ class Refusals(unittest.TestCase):
                     self.assertEqual((a["status"], a["error"]), (401, 401))
                     self.assertEqual(a["rows"], [])
                     self.assertTrue(is_closed(s))
+
+    def test_a_plain_text_client_gets_nothing_and_is_closed(self):
+        with plain_connect() as s:
+            send(s, {"function": "Hello", "secret": SECRET})
+            s.settimeout(TIMEOUT)
+            received = b""
+            try:
+                while True:
+                    chunk = s.recv(4096)
+                    if not chunk:
+                        break
+                    received += chunk
+            except ConnectionResetError:
+                pass
+            # At most a TLS alert: never a frame, let alone an answer.
+            self.assertNotIn(b"status", received)
+            self.assertTrue(received == b"" or received[0] == 0x15, received[:16])
 
     def test_a_bad_length_closes_only_that_connection(self):
         with greeted() as bystander:

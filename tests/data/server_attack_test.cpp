@@ -46,6 +46,7 @@ struct ClerkServer {
   }
   void connect(KvWireClient& c, const QByteArray& session = {}) {
     c.setEndpoint("127.0.0.1", server.Port(), db.secret());
+    c.setCertificate(db.certificate());
     if (!session.isEmpty()) c.setSession(session);
   }
   QJsonObject sup(const QString& sql) { return admin.request(meta(sql)); }

@@ -44,9 +44,9 @@ class RawClient {
     QObject::connect(&s_, &QTcpSocket::readyRead, [this] { buf_.append(s_.readAll()); });
     QObject::connect(&s_, &QTcpSocket::disconnected, [this] { closed_ = true; });
     QObject::connect(&s_, &QTcpSocket::errorOccurred, [this] { closed_ = true; });
-    s_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    connected_ = SpinUntil([this] { return s_.state() == QAbstractSocket::ConnectedState || closed_; }) &&
-                 s_.state() == QAbstractSocket::ConnectedState;
+    ConnectTls(s_, port);
+    connected_ = SpinUntil([this] { return s_.isEncrypted() || closed_; }) &&
+                 s_.isEncrypted();
   }
   bool connected() const { return connected_; }
 
@@ -82,7 +82,7 @@ class RawClient {
   bool isClosed() const { return closed_; }
 
  private:
-  QTcpSocket s_;
+  QSslSocket s_;
   QByteArray buf_;
   bool closed_ = false;
   bool connected_ = false;
@@ -465,6 +465,7 @@ TEST(ServerErrors, IdleConnectionsAreClosed) {
   // The client end reopens a dropped connection for a read.
   KvWireClient client;
   client.setEndpoint("127.0.0.1", server.Port(), db.secret());
+  client.setCertificate(db.certificate());
   ASSERT_FALSE(LoginAs(client, "SUPERVISOR", "SUPERVISOR").isEmpty());
   EXPECT_EQ(Status(client.request({{"function", "RPC"}, {"fields", QJsonArray{"SQUARE", "2", "2"}}})), 200);
   Spin(2000);
@@ -478,6 +479,7 @@ TEST(ServerErrors, LoginOutcomes) {
   // session of a connection logged in as ADMIN.
   KvWireClient guest;
   guest.setEndpoint("127.0.0.1", t.port(), t.db().secret());
+  guest.setCertificate(t.db().certificate());
   auto login = [&](const QString& user, const QString& password) {
     const QJsonObject a = guest.request({{"function", "Login"}, {"user", user}, {"password", password}});
     EXPECT_EQ(Status(a), 200) << Msg(a);

@@ -266,6 +266,9 @@ struct GuardServer {
 
   explicit GuardServer(const std::function<void(KvServerOptions&)>& tune) {
     KvServerOptions opt = TestServerOptions(db);
+    // The limits are probed from plain sockets bound to chosen addresses.
+    opt.certificate.clear();
+    opt.key.clear();
     tune(opt);
     Tfrm_server::StartError why;
     QString err;
@@ -275,7 +278,9 @@ struct GuardServer {
   }
   ~GuardServer() { admin.disconnectFromServer(); }
   quint16 port() const { return server.Port(); }
-  void connect(KvWireClient& c) { c.setEndpoint("127.0.0.1", server.Port(), db.secret()); }
+  void connect(KvWireClient& c) {
+    c.setEndpoint("127.0.0.1", server.Port(), db.secret());
+  }
   QJsonObject hello(const QByteArray& session = {}) const {
     QJsonObject h{{"function", "Hello"}, {"secret", QString::fromUtf8(db.secret())}};
     if (!session.isEmpty()) h.insert("session", QString::fromLatin1(session));

@@ -23,8 +23,11 @@ namespace {
 class Blocking {
  public:
   explicit Blocking(quint16 port) {
-    s_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    s_.waitForConnected(5000);
+    // Taken as it is decrypted: a close right behind an answer may otherwise
+    // drop it before a blocking read gets to it.
+    QObject::connect(&s_, &QIODevice::readyRead, [this] { buf_.append(s_.readAll()); });
+    ConnectTls(s_, port);
+    s_.waitForEncrypted(5000);
   }
   void sendRaw(const QByteArray& b) {
     s_.write(b);
@@ -67,7 +70,7 @@ class Blocking {
   void close() { s_.abort(); }
 
  private:
-  QTcpSocket s_;
+  QSslSocket s_;
   QByteArray buf_;
 };
 

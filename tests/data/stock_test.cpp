@@ -331,8 +331,8 @@ namespace {
 class ThreadClient {
  public:
   ThreadClient(quint16 port, const QByteArray& secret, const QByteArray& session) {
-    s_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    s_.waitForConnected(5000);
+    ConnectTls(s_, port);
+    s_.waitForEncrypted(5000);
     ok_ = status(ask({{"function", "Hello"},
                       {"secret", QString::fromUtf8(secret)},
                       {"session", QString::fromLatin1(session)}})) == 200;
@@ -361,7 +361,7 @@ class ThreadClient {
   static int status(const std::optional<QJsonObject>& a) { return a ? (*a)["status"].toInt() : -1; }
 
  private:
-  QTcpSocket s_;
+  QSslSocket s_;
   QByteArray buf_;
   bool ok_ = false;
 };

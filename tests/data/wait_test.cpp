@@ -38,6 +38,7 @@ class CountingUi : public kvui::RecordingUi {
 // A client of its own on the test server, in the arranging login's session.
 void PointAt(KvWireClient& c, KvTestServer& t) {
   c.setEndpoint("127.0.0.1", t.port(), t.db().secret());
+  c.setCertificate(t.db().certificate());
   c.setSession(t.session());
 }
 

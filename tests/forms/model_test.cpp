@@ -200,6 +200,7 @@ TEST(DatasetModel, PagedDatasetFetchesOnDemand) {
   TdbOClientConnection conn;
   conn.setEndpoint("127.0.0.1", QString::number(srv.port()));
   conn.Secret = srv.db().secret();
+  conn.Certificate = srv.db().certificate();
   conn.Session = srv.session();
   TdbOClientDataset ds;
   ds.ClientConnection = &conn;

@@ -180,6 +180,7 @@ TEST(WaitUi, ClicksKeysAndClosesDuringASlowSavePostOnce) {
   TdbOClientConnection conn;
   conn.setEndpoint("127.0.0.1", QString::number(srv.port()));
   conn.Secret = srv.db().secret();
+  conn.Certificate = srv.db().certificate();
   conn.Session = srv.session();
   TdbOClientDataset ds;
   ds.ClientConnection = &conn;
@@ -272,6 +273,7 @@ TEST(WaitUi, CancelOfferStopsALongRequest) {
   KvTestServer srv;
   KvWireClient c;
   c.setEndpoint("127.0.0.1", srv.port(), srv.db().secret());
+  c.setCertificate(srv.db().certificate());
   c.setSession(srv.session());
   WidgetUi w;
   QWidget window;

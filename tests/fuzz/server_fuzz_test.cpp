@@ -22,8 +22,12 @@ class RawConnection {
   enum class Read { Answer, Closed, TimedOut, NotJson };
 
   bool open(quint16 port) {
-    s_.connectToHost(QStringLiteral("127.0.0.1"), port);
-    return s_.waitForConnected(3000);
+    // Taken as it is decrypted: a close right behind the answer may
+    // otherwise drop it before a blocking read gets to it.
+    if (!reading_) QObject::connect(&s_, &QIODevice::readyRead, [this] { buf_.append(s_.readAll()); });
+    reading_ = true;
+    ConnectTls(s_, port);
+    return s_.waitForEncrypted(3000);
   }
   void send(const QByteArray& bytes) {
     s_.write(bytes);
@@ -57,8 +61,9 @@ class RawConnection {
   }
 
  private:
-  QTcpSocket s_;
+  QSslSocket s_;
   QByteArray buf_;
+  bool reading_ = false;
 };
 
 const char* Name(RawConnection::Read r) {

@@ -11,6 +11,7 @@ import json
 import os
 import shutil
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -21,6 +22,7 @@ import unittest
 ARGS = None
 SERVERS = []  # (process, port)
 SECRET = ""
+CERT_FILE = None  # the installation's certificate, the only one trusted
 TIMEOUT = 120.0
 
 
@@ -28,7 +30,12 @@ class Client:
     """One workstation's connection to one application server, logged in."""
 
     def __init__(self, port):
-        self.s = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        # Over TLS, trusting only the installation's certificate (the server
+        # is known by it, not by a host name).
+        ctx = ssl.create_default_context(ssl.Purpose.SERVER_AUTH, cafile=CERT_FILE)
+        ctx.check_hostname = False
+        ctx.verify_mode = ssl.CERT_REQUIRED
+        self.s = ctx.wrap_socket(socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT))
         a = self.ask({"function": "Hello", "secret": SECRET})
         if a["status"] != 200:
             raise AssertionError("Hello refused: %r" % (a,))
@@ -104,6 +111,8 @@ def setUpModule():
         raise RuntimeError("kelvora-db failed: " + made.stdout)
     with open(secret_file, encoding="ascii") as f:
         SECRET = f.read().strip()
+    global CERT_FILE
+    CERT_FILE = os.path.join(home, "server.crt")
     unittest.addModuleCleanup(stop_servers)
     start_server(ARGS.database, secret_file)
     start_server(ARGS.database, secret_file)

@@ -181,7 +181,8 @@ TEST(Startup, WorkstationLogsInToTheServerItsSettingsName) {
   LoginEnv server;
   ProgramFolder pf("[SYS]\r\nSRVPORT=" + server.port + "\r\nSRVHOST=127.0.0.1\r\n");
   QDir().mkpath(pf.dir.path() + "/data");
-  ASSERT_TRUE(QFile::copy(server.home() + "/data/server.secret", pf.dir.path() + "/data/server.secret"));
+  for (const char* f : {"/data/server.secret", "/data/server.crt"})
+    ASSERT_TRUE(QFile::copy(server.home() + f, pf.dir.path() + f));
   Messages msgs;
   QWidget* login = nullptr;
   ASSERT_EQ(startup::Prepare(*app, &login), startup::Ok);

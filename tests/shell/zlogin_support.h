@@ -62,6 +62,7 @@ class LoginEnv {
     if (!server_) throw std::runtime_error("no free four-digit port for the test server");
     port = QString::number(server_->Port());
     client_.setEndpoint(QStringLiteral("127.0.0.1"), server_->Port(), db_.secret());
+    client_.setCertificate(db_.certificate());
     LoginForArranging(client_);
     home_ = std::make_unique<ScopedEnv>("KELVORA_HOME", db_.home().toUtf8());
     writeFile(QStringLiteral("kvclientinfo.ini"),

@@ -28,6 +28,7 @@ struct Messages {
 QString LoginOutcome(KvTestSession& s, const QString& user, const QString& password) {
   KvWireClient c;
   c.setEndpoint("127.0.0.1", s.server().port(), s.server().db().secret());
+  c.setCertificate(s.server().db().certificate());
   return c.request(QJsonObject{{"function", "Login"}, {"user", user}, {"password", password}})
       .value("outcome")
       .toString();

@@ -17,6 +17,7 @@ KvTestSession::KvTestSession(const QString& userCode) {
   for (TdbOClientConnection* c : {zdm_->client_connection, ac_->client_connection, m1_->client_connection}) {
     c->setEndpoint(QStringLiteral("127.0.0.1"), port);
     c->Secret = server_.db().secret();
+    c->Certificate = server_.db().certificate();
     c->Session = server_.session();
   }
   m1_->SessionLanguage = QStringLiteral("C");
@@ -57,6 +58,7 @@ void KvTestSession::actAs(const QString& user, int level, const QList<QPair<QStr
   const QString password = QStringLiteral("pw-") + user.toLower();
   KvLoginService(server_.db().config()).SetPassword(user, password, {}, false);
   actor_.setEndpoint(QStringLiteral("127.0.0.1"), server_.port(), server_.db().secret());
+  actor_.setCertificate(server_.db().certificate());
   const QByteArray token = LoginAs(actor_, user, password);
   if (token.isEmpty()) ADD_FAILURE() << "the test server refused the login of " << user.toStdString();
   for (TdbOClientConnection* c : {zdm_->client_connection, ac_->client_connection, m1_->client_connection}) {

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include "data/kvsecret.h"
+#include "data/kvtls.h"
 #include "shell/kvpaths.h"
 
 namespace {
@@ -107,6 +108,9 @@ KvTestDb::KvTestDb() {
   QString err;
   kvsecret::Create(dir_.path() + "/data/server.secret", &err);
   secret_ = kvsecret::Read(dir_.path() + "/data/server.secret");
+  if (!kvtls::Create(dir_.path() + "/data/server.secret", &err)) throw std::runtime_error(err.toStdString());
+  certificate_ = kvtls::ReadCertificate(dir_.path() + "/data/server.secret");
+  key_ = kvtls::ReadKey(dir_.path() + "/data/server.secret");
 }
 
 QString KvTestDb::databaseFile() const { return dir_.path() + "/data/8001VANTIRO.DKV"; }
@@ -144,6 +148,8 @@ KvServerOptions TestServerOptions(const KvTestDb& db) {
   opt.db = db.config();
   opt.port = 0;  // any free port
   opt.secret = db.secret();
+  opt.certificate = db.certificate();
+  opt.key = db.key();
   opt.loginDelayMs = 1;
   opt.loginDelayMaxMs = 4;
   return opt;
@@ -157,6 +163,7 @@ KvTestServer::KvTestServer(const std::function<void(KvServerOptions&)>& tune) {
   QString err;
   if (!server_->Start(opt, &why, &err)) throw std::runtime_error(err.toStdString());
   client_.setEndpoint(QStringLiteral("127.0.0.1"), server_->Port(), db_.secret());
+  client_.setCertificate(db_.certificate());
   // Requests other than the login's own need a logged-in connection.
   LoginForArranging(client_);
 }
@@ -185,6 +192,11 @@ void LoginForArranging(KvWireClient& client) {
   client.request(QJsonObject{{QStringLiteral("function"), QStringLiteral("ExecSql")},
                              {QStringLiteral("sql"),
                               QStringLiteral("update ML_USR set SUCCESSLOGINCOUNT = 0 where USERID = 'SUPERVISOR'")}});
+}
+
+void ConnectTls(QSslSocket& s, quint16 port) {
+  s.setPeerVerifyMode(QSslSocket::VerifyNone);
+  s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
 }
 
 QList<QVariantList> Rows(const QJsonObject& answer) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -18,6 +19,9 @@ class KvTestDb {
   QString home() const { return dir_.path(); }
   QString databaseFile() const;
   QByteArray secret() const { return secret_; }
+  // The installation's certificate and key (PEM), made with the secret.
+  QByteArray certificate() const { return certificate_; }
+  QByteArray key() const { return key_; }
   KvDbConfig config() const;
   // Runs DDL as the database owner (the request path may not) and gives the
   // request path its rights on what it made.
@@ -26,9 +30,12 @@ class KvTestDb {
  private:
   QTemporaryDir dir_;
   QByteArray secret_;
+  QByteArray certificate_;
+  QByteArray key_;
 };
 
-// Server options for tests over `db`: any free port, and failed logins that
+// Server options for tests over `db`: TLS with the database's certificate,
+// any free port, and failed logins that
 // slow the next one by milliseconds only, so tests that type wrong
 // passwords on purpose are not kept waiting.
 KvServerOptions TestServerOptions(const KvTestDb& db);
@@ -61,6 +68,11 @@ QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& pas
 // The SUPERVISOR login a test makes to arrange rows: throws when refused, and
 // sets the success counter the login raised back to 0 (a fresh row's value).
 void LoginForArranging(KvWireClient& client);
+
+// Raw test clients reach the test servers over TLS. What they probe is the
+// server, so they take its certificate unchecked; the wire client's pinning
+// has tests of its own.
+void ConnectTls(QSslSocket& s, quint16 port);
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -10,6 +10,7 @@
 #include "data/client/kvanswerreader.h"
 #include "data/client/kvcall.h"
 #include "data/kvsecret.h"
+#include "data/kvtls.h"
 #include "shell/kvpaths.h"
 
 // ---------------------------------------------------------------- connection
@@ -44,7 +45,9 @@ void TdbOClientConnection::setEndpoint(const QString& server, const QString& por
 
 void TdbOClientConnection::prepare() {
   if (Secret.isEmpty()) Secret = kvsecret::Read(kvpaths::SecretFile());
+  if (Certificate.isEmpty()) Certificate = kvtls::ReadCertificate(kvpaths::SecretFile());
   wire_.setEndpoint(Server, quint16(Port.trimmed().toUInt()), Secret);
+  wire_.setCertificate(Certificate);
   wire_.setSession(Session);
 }
 
@@ -90,6 +93,7 @@ TOwnConnection::TOwnConnection(TdbOClientDataset* dataset) : dataset_(dataset) {
   own_->Server = shared_->Server;
   own_->Port = shared_->Port;
   own_->Secret = shared_->Secret;
+  own_->Certificate = shared_->Certificate;
   own_->Session = shared_->Session;  // the login's session: no second login
   dataset->ClientConnection = own_.get();
 }

@@ -30,6 +30,9 @@ class TdbOClientConnection : public QObject {
   QString Port = QString::fromLatin1(DefaultPort);
   // The installation's secret; empty means "read it from the program's data folder".
   QByteArray Secret;
+  // The server's certificate (PEM) copied with the secret; empty means "read
+  // it from beside the secret".
+  QByteArray Certificate;
   // The session of the user's login (answered by Login; other connections of
   // the program are handed it). The password itself is never kept.
   QByteArray Session;

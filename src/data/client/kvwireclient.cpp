@@ -7,6 +7,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUuid>
 #include <QtEndian>
@@ -21,6 +25,11 @@ void KvWireClient::setEndpoint(const QString& host, quint16 port, const QByteArr
   host_ = host;
   port_ = port;
   secret_ = secret;
+}
+
+void KvWireClient::setCertificate(const QByteArray& pem) {
+  if (pem != certificate_) disconnectFromServer();
+  certificate_ = pem;
 }
 
 void KvWireClient::setSession(const QByteArray& token) {
@@ -104,6 +113,8 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
   frame.append(payload);
   QTcpSocket* s = socket_.get();
   s->write(frame);
+  // Out now rather than at the loop's next turn (over TLS, two turns).
+  s->flush();
 
   // The length comes first; the answer is then read straight into a buffer
   // of that size, so a large answer is neither regrown nor copied again.
@@ -171,24 +182,66 @@ bool KvWireClient::exchange(const QByteArray& payload, QByteArray* answer, int* 
 bool KvWireClient::ensureConnected(int* code, QString* message) {
   if (isConnected()) return true;
   dropSocket();
-  socket_ = std::make_unique<QTcpSocket>();
-  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  QSslSocket* tls = nullptr;
+  QSslCertificate pinned;
+  if (!certificate_.isEmpty()) {
+    pinned = QSslCertificate(certificate_, QSsl::Pem);
+    if (pinned.isNull()) {
+      *code = ConnectionRefused;
+      *message = QStringLiteral("The installation's server certificate cannot be read");
+      return false;
+    }
+    tls = new QSslSocket;
+    socket_.reset(tls);
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setCaCertificates({pinned});
+    c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    c.setProtocol(QSsl::TlsV1_2OrLater);
+    tls->setSslConfiguration(c);
+    // The server is known by its exact certificate, not by a host name: a
+    // name mismatch is let pass for that certificate only.
+    tls->ignoreSslErrors({QSslError(QSslError::HostNameMismatch, pinned)});
+  } else {
+    socket_ = std::make_unique<QTcpSocket>();
+  }
   QTcpSocket* s = socket_.get();
   QEventLoop loop;
-  QObject::connect(s, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  QList<QSslError> sslErrors;
+  if (tls) {
+    QObject::connect(tls, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+    QObject::connect(tls, &QSslSocket::sslErrors, &loop, [&](const QList<QSslError>& e) { sslErrors = e; });
+  } else {
+    QObject::connect(s, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  }
   QObject::connect(s, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
   QObject::connect(s, &QTcpSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState st) {
     if (st == QAbstractSocket::UnconnectedState) loop.quit();
   });
   Wake wake = Wake::Quit;
-  s->connectToHost(host_, port_);
-  if (s->state() != QAbstractSocket::ConnectedState && s->state() != QAbstractSocket::UnconnectedState)
-    wake = waitIn(loop, qMin(timeoutMs_, 15000));
+  auto ready = [&] { return s->state() == QAbstractSocket::ConnectedState && (!tls || tls->isEncrypted()); };
+  if (tls) tls->connectToHostEncrypted(host_, port_);
+  else s->connectToHost(host_, port_);
+  if (!ready() && s->state() != QAbstractSocket::UnconnectedState) wake = waitIn(loop, qMin(timeoutMs_, 15000));
   s->disconnect(&loop);
-  if (s->state() != QAbstractSocket::ConnectedState) {
+  // Belt and braces: whatever the checks let pass, only the pinned certificate will do.
+  const bool wrongServer = tls && tls->isEncrypted() && tls->peerCertificate() != pinned;
+  if (!ready() || wrongServer) {
     if (wake == Wake::Cancelled) {
       *code = Cancelled;
       *message = QStringLiteral("Cancelled by the user");
+    } else if (wrongServer || !sslErrors.isEmpty()) {
+      *code = ConnectionRefused;
+      QStringList why;
+      for (const QSslError& e : std::as_const(sslErrors))
+        if (e.error() != QSslError::HostNameMismatch) why << e.errorString();
+      *message = QStringLiteral("The server at %1:%2 is not this installation's: its certificate is not the one "
+                                "copied with the secret (server.crt)%3")
+                     .arg(host_)
+                     .arg(port_)
+                     .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why.join(QStringLiteral("; ")));
+    } else if (wake == Wake::TimedOut && s->state() == QAbstractSocket::ConnectedState) {
+      *code = TimedOut;
+      *message = QStringLiteral("The server did not complete the secure connection in time");
     } else {
       *code = ConnectionRefused;
       *message = s->errorString();
@@ -196,6 +249,8 @@ bool KvWireClient::ensureConnected(int* code, QString* message) {
     dropSocket();
     return false;
   }
+  // Set once connected: before, the socket has nothing to set it on.
+  s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   QByteArray answer;
   QJsonObject helloRequest{{QStringLiteral("function"), QStringLiteral("Hello")},
                            {QStringLiteral("secret"), QString::fromUtf8(secret_)}};

@@ -10,7 +10,9 @@ class KvUi;
 class QEventLoop;
 
 // The client end of the wire: one TCP connection to an application server,
-// greeted with the installation's secret. A request waits for its answer in
+// greeted with the installation's secret. With the installation's
+// certificate set, the connection speaks TLS and trusts only a server that
+// presents exactly that certificate. A request waits for its answer in
 // a local event loop, so windows stay painted; the installed KvUi is told
 // when the wait begins, ticks and ends, and may cancel it. One request at a
 // time: a request started while another waits is refused (Busy), never
@@ -28,6 +30,8 @@ class KvWireClient {
   ~KvWireClient();
 
   void setEndpoint(const QString& host, quint16 port, const QByteArray& secret);
+  // The server's certificate (PEM) to pin; empty: plain TCP.
+  void setCertificate(const QByteArray& pem);
   // The session a login answered; a new connection presents it with Hello
   // instead of logging in again.
   void setSession(const QByteArray& token);
@@ -61,6 +65,7 @@ class KvWireClient {
   QString host_;
   quint16 port_ = 0;
   QByteArray secret_;
+  QByteArray certificate_;
   QByteArray session_;
   int timeoutMs_ = 120000;
   std::unique_ptr<QTcpSocket> socket_;

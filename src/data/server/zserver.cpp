@@ -11,6 +11,10 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sodium.h>
@@ -83,6 +88,13 @@ QByteArray lengthPrefix(qsizetype n) {
   return length;
 }
 
+// Bytes written but not yet handed to the network: over TLS most of them
+// wait encrypted, below the socket's own buffer.
+qint64 unsentBytes(QTcpSocket* s) {
+  const auto* tls = qobject_cast<QSslSocket*>(s);
+  return s->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
+
 // Ends a connection whose last answer is written. Closing over bytes the
 // client is still sending would reset the connection, and a reset may discard
 // that answer on the way; so the sending side is shut once everything is out,
@@ -96,14 +108,19 @@ void closeAfterAnswer(QTcpSocket* s, std::function<void()> done) {
     done();
   };
   auto shutSending = [s] {
-    if (s->bytesToWrite() > 0) return;
+    if (unsentBytes(s) > 0) return;
 #ifndef Q_OS_WIN
     ::shutdown(int(s->socketDescriptor()), SHUT_WR);
 #else
     s->disconnectFromHost();
 #endif
   };
-  QObject::connect(s, &QTcpSocket::bytesWritten, s, shutSending);
+  // Over TLS the plain bytes are counted written before their encrypted form
+  // reaches the socket: only then may the sending side shut.
+  if (auto* tls = qobject_cast<QSslSocket*>(s))
+    QObject::connect(tls, &QSslSocket::encryptedBytesWritten, s, shutSending);
+  else
+    QObject::connect(s, &QTcpSocket::bytesWritten, s, shutSending);
   QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
   QObject::connect(s, &QTcpSocket::disconnected, s, finish);
   QTimer::singleShot(5000, s, finish);
@@ -274,6 +291,30 @@ class KvServerCore {
         helloPool(o.preHelloMax, o.preHelloPerAddress, o.preHelloGraceMs),
         answerBudget(o.answerBudgetBytes) {}
 
+  // Made once, shared by every connection; empty without a certificate.
+  std::optional<QSslConfiguration> tls;
+  bool setUpTls(QString* error) {
+    if (opt.certificate.isEmpty() && opt.key.isEmpty()) return true;
+    if (!QSslSocket::supportsSsl()) {
+      *error = QStringLiteral("TLS is not available: %1").arg(QSslSocket::activeBackend());
+      return false;
+    }
+    const QSslCertificate cert(opt.certificate, QSsl::Pem);
+    const QSslKey key(opt.key, QSsl::Ec, QSsl::Pem);
+    if (cert.isNull() || key.isNull()) {
+      *error = cert.isNull() ? QStringLiteral("The server certificate cannot be read")
+                             : QStringLiteral("The server key cannot be read");
+      return false;
+    }
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setLocalCertificate(cert);
+    c.setPrivateKey(key);
+    c.setProtocol(QSsl::TlsV1_2OrLater);
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients prove themselves with the secret
+    tls = c;
+    return true;
+  }
+
   static KvGuardLimits guardLimits(const KvServerOptions& o) {
     KvGuardLimits g;
     g.connectBurst = o.connectBurst;
@@ -360,7 +401,12 @@ class KvConnection : public QObject {
   }
 
   void Begin() {
-    socket_ = new QTcpSocket(this);
+    if (core_->tls) {
+      tls_ = new QSslSocket(this);
+      socket_ = tls_;
+    } else {
+      socket_ = new QTcpSocket(this);
+    }
     if (!socket_->setSocketDescriptor(fd_)) {
       deleteLater();
       return;
@@ -386,12 +432,25 @@ class KvConnection : public QObject {
     // A client that does not read its answers is not sent more: frames wait
     // until the answers drain, and the socket stops reading meanwhile.
     socket_->setReadBufferSize(kReadBufferBytes);
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-      chargeAnswerBytes(socket_->bytesToWrite(), false);
-      if (socket_->bytesToWrite() < maxUnsentBytes()) onReadyRead();
-    });
+    auto drained = [this] {
+      chargeAnswerBytes(unsentBytes(socket_), false);
+      if (unsentBytes(socket_) < maxUnsentBytes()) onReadyRead();
+    };
+    connect(socket_, &QTcpSocket::bytesWritten, this, drained);
     idle_->start();
+    // The Hello deadline covers the handshake too.
     hello_->start();
+    if (tls_) {
+      connect(tls_, &QSslSocket::encryptedBytesWritten, this, drained);
+      connect(tls_, &QSslSocket::encrypted, this, &KvConnection::onReadyRead);
+      // No handshake (a plain-text client, say): nothing is answered.
+      connect(tls_, &QSslSocket::errorOccurred, this, [this] {
+        if (!tls_->isEncrypted()) Drop();
+      });
+      tls_->setSslConfiguration(*core_->tls);
+      tls_->startServerEncryption();
+      return;
+    }
     onReadyRead();
   }
 
@@ -433,8 +492,9 @@ class KvConnection : public QObject {
 
   void onReadyRead() {
     if (dropping_) return;
+    if (tls_ && !tls_->isEncrypted()) return;
     while (!dropping_) {
-      if (socket_->bytesToWrite() >= maxUnsentBytes()) return;  // resumed by bytesWritten
+      if (unsentBytes(socket_) >= maxUnsentBytes()) return;  // resumed by bytesWritten
       reader_.append(socket_->readAll());
       const qint64 limit = greeted_ ? core_->opt.maxRequestBytes : core_->opt.maxHelloBytes;
       QByteArray payload;
@@ -459,7 +519,7 @@ class KvConnection : public QObject {
       for (const QByteArray& part : std::as_const(answer.parts)) socket_->write(part);
       answer.parts.clear();
       // From here on the answer's memory is what waits unsent.
-      chargeAnswerBytes(socket_->bytesToWrite(), false);
+      chargeAnswerBytes(unsentBytes(socket_), false);
       if (!greeted_) {
         // No valid secret: say why, then hang up.
         hangUp();
@@ -652,7 +712,7 @@ class KvConnection : public QObject {
     engine_ = std::make_unique<KvSqlEngine>(db);
     engine_->setLockTimeoutSec(core_->opt.lockTimeoutSec);
     engine_->setAnswerLimit({core_->opt.maxAnswerBytes, [this](qint64 bytes) {
-                               return chargeAnswerBytes(socket_->bytesToWrite() + bytes);
+                               return chargeAnswerBytes(unsentBytes(socket_) + bytes);
                              }});
     rpc_ = std::make_unique<TServerObjectRPC>(*engine_);
     // The login service reads the password hashes as the owner, on its own
@@ -911,6 +971,7 @@ class KvConnection : public QObject {
   qint64 charged_ = 0;         // this connection's share of the answer budget
   std::shared_ptr<KvRunning> running_;
   QTcpSocket* socket_ = nullptr;
+  QSslSocket* tls_ = nullptr;  // socket_ itself, when the server speaks TLS
   KvFrameReader reader_;
   bool greeted_ = false;
   bool dropping_ = false;
@@ -996,6 +1057,11 @@ class KvListener : public QTcpServer {
       return;
     }
     if (core->active.load() >= core->maxThreads()) {
+      // Over TLS a plain answer means nothing to the client: just close.
+      if (core->tls) {
+        ::close(int(fd));
+        return;
+      }
       refuse(fd, QStringLiteral("The server is busy: %1 connections at most").arg(core->opt.maxConnections));
       return;
     }
@@ -1101,6 +1167,10 @@ bool Tfrm_server::Start(const KvServerOptions& opt, StartError* why, QString* er
   }
   core_ = std::make_shared<KvServerCore>(opt);
   KvServerCore* core = core_.get();
+  {
+    QString err;
+    if (!core->setUpTls(&err)) return failWith(StartError::Certificate, err);
+  }
   core->listenThread.setObjectName(QStringLiteral("kv-listener"));
   core->listenThread.start();
   bool listening = false;

@@ -11,6 +11,10 @@ struct KvServerOptions {
   quint16 port = 5001;
   QHostAddress bind = QHostAddress::LocalHost;
   QByteArray secret;             // every connection must present it first
+  // The installation's certificate and its key (PEM). With them every
+  // connection speaks TLS and plain ones are not served; without, plain TCP.
+  QByteArray certificate;
+  QByteArray key;
   int idleTimeoutSec = 300;      // idle connections are closed after this
   int cursorTimeoutSec = 60;     // a paged select left unread releases its transaction
   int frameTimeoutSec = 30;      // a started frame must arrive whole within this
@@ -50,7 +54,7 @@ class KvServerCore;
 class Tfrm_server : public QObject {
   Q_OBJECT
  public:
-  enum class StartError { None, NoDatabaseFile, DatabaseOpen, Listen };
+  enum class StartError { None, NoDatabaseFile, DatabaseOpen, Listen, Certificate };
 
   explicit Tfrm_server(QObject* parent = nullptr);
   ~Tfrm_server() override;
