@@ -124,7 +124,7 @@ CREATE TABLE ML_USR (
 
 -- Password hashes (libsodium), one row per user that has a password. Only the
 -- login procedures may read or write it (see 10_procedures.sql); the request
--- path's database user gets no right on it (90_grants.sql).
+-- path's database user gets no right on it (91_grants.sql).
 CREATE TABLE ML_USRPWD (
     USERID VARCHAR(10) NOT NULL,
     PWHASH VARCHAR(128),

@@ -629,7 +629,7 @@ END^
 
 -- Passwords and logins -----------------------------------------------------------------
 -- Used only by the server's login service, on the database owner's connection:
--- the request path's user may not run them (90_grants.sql), and they alone
+-- the request path's user may not run them (91_grants.sql), and they alone
 -- have rights on ML_USRPWD. User IDs arrive as typed, hence the wide parameter.
 
 -- Hashes live in ML_USRPWD; a value written here is dropped.

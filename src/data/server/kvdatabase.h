@@ -52,7 +52,7 @@ bool RunScript(QSqlDatabase& db, const QString& text, QString* error);
 // Builds a complete new database from the scripts in scriptsFolder (*.sql,
 // in name order), then stores the program version and the initial passwords.
 // The scripts see the request path's user name in the session context
-// KV_APP_USER (db/90_grants.sql grants it its rights).
+// KV_APP_USER (db/90_access.sql makes it a member of every role).
 struct InitOptions {
   QString scriptsFolder;
   QString version;
