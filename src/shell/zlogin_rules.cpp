@@ -135,8 +135,7 @@ void TLoginRules::Login(const Input& in) {
   const QVariantMap& row = reply.row;
   if (outcome == QLatin1String("TESTSERVER")) raise(QStringLiteral("在测试服务器中，只能用Test/Supervisor 用户,"));
   if (outcome == QLatin1String("WAIT"))
-    throw zsub::UserError(QStringLiteral("错误:登录失败次数过多,请 %1 秒后再试!").arg(reply.waitSeconds),
-                          QStringLiteral("EditPassword"));
+    throw zsub::UserError(LoginWaitText(reply.waitSeconds), QStringLiteral("EditPassword"));
   if (auto* m1 = Tdm_master1::Instance()) m1->ShowWHWarning = row.value(QStringLiteral("SHOWWHWARNING")).toString().trimmed();
   if (outcome == QLatin1String("INVALID")) raise(QStringLiteral("错误:无效的用户名,"));
   if (outcome == QLatin1String("LOCKED")) raise(QStringLiteral("错误:该用户已经被锁定,"));

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include "CommonPgm/zsub_ui.h"
 #include "forms/zregistry.h"
@@ -138,6 +139,24 @@ TEST(PasswordWindow, VanishedUserChangesNothing) {
 
 // The rules without a window: the same route the window takes, on the
 // session's connection; a refusal names the box to focus.
+// A second try too soon after a wrong old password is told to wait, in the
+// login window's words; the server looked at no password, so even the
+// right one changes nothing yet.
+TEST(PasswordRules, ChangeTooSoonAfterAWrongOldPasswordIsToldToWait) {
+  KvTestSession s("SUPERVISOR", [](KvServerOptions& o) { o.loginDelayMs = o.loginDelayMaxMs = 60000; });
+  const TPassRules rules(KvContext::Framework());
+  EXPECT_THROW(rules.ChangePassword("WRONG", "NEW1", "NEW1", "E"), zsub::UserError);
+  try {
+    rules.ChangePassword("SUPERVISOR", "NEW1", "NEW1", "E");
+    ADD_FAILURE() << "a change inside the wait went through";
+  } catch (const zsub::UserError& e) {
+    EXPECT_TRUE(QRegularExpression("^错误:登录失败次数过多,请 (5\\d|60) 秒后再试!$").match(e.text()).hasMatch())
+        << e.text().toStdString();
+    EXPECT_EQ(e.field(), "edt_oldpass");
+  }
+  EXPECT_EQ(LoginOutcome(s, "SUPERVISOR", "SUPERVISOR"), "");  // still waiting (429): the old one stands
+}
+
 TEST(PasswordRules, ChangeThroughTheServer) {
   KvTestSession s;
   const TPassRules rules(KvContext::Framework());

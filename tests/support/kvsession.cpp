@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-KvTestSession::KvTestSession(const QString& userCode) {
+KvTestSession::KvTestSession(const QString& userCode, const std::function<void(KvServerOptions&)>& tune)
+    : server_(tune) {
   const QString port = QString::number(server_.port());
   workFolder_ = server_.db().home() + QLatin1Char('/') + port;
   QDir().mkpath(workFolder_);

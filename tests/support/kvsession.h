@@ -15,7 +15,9 @@
 // Only one session may live at a time: the data modules are singletons.
 class KvTestSession {
  public:
-  explicit KvTestSession(const QString& userCode = QStringLiteral("SUPERVISOR"));
+  // `tune` adjusts the test server's options (KvTestServer).
+  explicit KvTestSession(const QString& userCode = QStringLiteral("SUPERVISOR"),
+                         const std::function<void(KvServerOptions&)>& tune = {});
   ~KvTestSession();
   KvTestSession(const KvTestSession&) = delete;
   KvTestSession& operator=(const KvTestSession&) = delete;

@@ -56,13 +56,22 @@ KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user,
   return reply;
 }
 
+QString LoginWaitText(int seconds) {
+  return QStringLiteral("错误:登录失败次数过多,请 %1 秒后再试!").arg(qMax(1, seconds));
+}
+
 QString RequestChangePassword(TdbOClientConnection* connection, const QString& user, const QString& oldPassword,
                               const QString& newPassword) {
-  const QJsonObject a = Call(connection, QJsonObject{{QStringLiteral("function"), QStringLiteral("ChangePassword")},
-                                                     {QStringLiteral("user"), user},
-                                                     {QStringLiteral("oldPassword"), oldPassword},
-                                                     {QStringLiteral("newPassword"), newPassword}});
-  return a.value(QLatin1String("outcome")).toString();
+  const QJsonObject sent = Send(connection, QJsonObject{{QStringLiteral("function"), QStringLiteral("ChangePassword")},
+                                                       {QStringLiteral("user"), user},
+                                                       {QStringLiteral("oldPassword"), oldPassword},
+                                                       {QStringLiteral("newPassword"), newPassword}});
+  // The old password is checked as a login is: too soon after wrong ones,
+  // the server did not look at it.
+  if (sent.value(QLatin1String("status")).toInt() == 429)
+    throw zsub::UserError(LoginWaitText(sent.value(QLatin1String("retryAfter")).toInt()),
+                          QStringLiteral("edt_oldpass"));
+  return Checked(sent).value(QLatin1String("outcome")).toString();
 }
 
 QString RequestSetPassword(TdbOClientConnection* connection, const QString& user, const QString& newPassword) {

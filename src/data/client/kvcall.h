@@ -24,7 +24,10 @@ struct KvLoginReply {
 };
 KvLoginReply RequestLogin(TdbOClientConnection* connection, const QString& user, const QString& password,
                           bool testingServer);
-// "OK", "NOUSER", "BADOLD", "EMPTY", "LOCKED" or "INVALID".
+// What a user is told who tries again too soon after failed logins.
+QString LoginWaitText(int seconds);
+// "OK", "NOUSER", "BADOLD", "EMPTY", "LOCKED" or "INVALID". Too soon after
+// failed tries it throws zsub::UserError with LoginWaitText.
 QString RequestChangePassword(TdbOClientConnection* connection, const QString& user, const QString& oldPassword,
                               const QString& newPassword);
 
