@@ -336,9 +336,10 @@ struct Setup {
     std::printf("database made by kelvora-db in %.1f s\n", ms(Clock::now() - t0) / 1e3);
   }
 
-  // Tables of the bench, with the request path's rights on them.
+  // Tables of the bench, and a procedure busy for a while; every session may
+  // use them (rows of the program map: the request path's user itself holds
+  // nothing).
   void addTables() {
-    const QString app = KvDbConfig::RequestPath(cfg).user;
     const QString script = QStringLiteral(
         "create table BENCH_ONE (ID integer not null primary key, CODE varchar(10), NAME varchar(40), "
         "AMOUNT double precision, UPDATED timestamp);\n"
@@ -351,15 +352,19 @@ struct Setup {
         "    i = i + 1;\n"
         "  end\n"
         "end^\n"
+        "create procedure BENCH_BUSY (MS integer) returns (N bigint) as declare t0 timestamp; begin N = 0; "
+        "t0 = cast('now' as timestamp); "
+        "while (datediff(millisecond from t0 to cast('now' as timestamp)) < MS) do N = N + 1; suspend; end^\n"
         "set term ;^\n"
-        "grant select, insert, update, delete on BENCH_ONE to user %2;\n"
-        "grant select, insert, update, delete on BENCH_LOG to user %2;\n");
+        "insert into ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) values ('*', 'BENCH_ONE', 'W');\n"
+        "insert into ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) values ('*', 'BENCH_LOG', 'W');\n"
+        "insert into ML_PGMTABLE (PROGRAMID, OBJNAME, ACCESS) values ('*', 'BENCH_BUSY', 'X');\n");
     QSqlDatabase db;
     QString err;
     const QString name = QStringLiteral("bench-load-setup");
     {
       if (!kvdb::Open(cfg, name, &db, &err)) die(err);
-      if (!kvdb::RunScript(db, script.arg(kRows).arg(app), &err)) die(err);
+      if (!kvdb::RunScript(db, script.arg(kRows), &err)) die(err);
       db.close();
     }
     db = QSqlDatabase();
@@ -369,8 +374,16 @@ struct Setup {
   void startServer() {
     port = freePort();
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Fifty clients on one loopback address are no flood here: they may
+    // connect at once.
+    const QString settings = dir.filePath(QStringLiteral("server.ini"));
+    {
+      QFile f(settings);
+      if (!f.open(QIODevice::WriteOnly)) die("cannot write " + settings);
+      f.write("[Server]\nConnectBurst=200\nConnectRate=200\nPreHelloConnections=200\nPreHelloPerAddress=200\n");
+    }
     server.start(QStringLiteral(KV_SERVER_EXE), {"-d", database, "-p", QString::number(port), "--connections",
-                                                 QString::number(kServerConnections)});
+                                                 QString::number(kServerConnections), "--settings", settings});
     QByteArray out;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!out.contains("listening") && Clock::now() < deadline) {
@@ -649,9 +662,7 @@ double amountTotal(Setup& s) {
 
 // Busy for about two seconds of the server's clock ('NOW' moves within a
 // statement, CURRENT_TIMESTAMP does not), however loaded the machine is.
-const char* const kLongQuery =
-    "execute block returns (N bigint) as declare t0 timestamp; begin N = 0; t0 = cast('now' as timestamp); "
-    "while (datediff(millisecond from t0 to cast('now' as timestamp)) < 2000) do N = N + 1; suspend; end";
+const char* const kLongQuery = "select N from BENCH_BUSY(2000)";
 
 struct LongResult {
   double longSeconds = 0, quietP50 = 0, quietP99 = 0, busyP50 = 0, busyP99 = 0, busyMax = 0;
@@ -664,7 +675,7 @@ LongResult runLongQuery(Setup& s) {
   QString err;
   if (!longClient.open(s.port, s.secret, s.session, &err)) die(err);
   std::printf("\nc. one-row selects from %d clients (%d ms pause between requests), %d times 2 s alone and beside a"
-              " 2 s EXECUTE BLOCK loop\n",
+              " 2 s busy procedure\n",
               kSelectClients, kSelectPauseMs, kTurns);
 
   Errors errors;
