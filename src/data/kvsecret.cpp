@@ -18,6 +18,10 @@ bool Create(const QString& path, QString* error) {
   randombytes_buf(raw, sizeof raw);
   const QByteArray token = QByteArray(reinterpret_cast<const char*>(raw), sizeof raw).toHex();
   sodium_memzero(raw, sizeof raw);
+  return WriteOwnerOnly(path, token + '\n', error);
+}
+
+bool WriteOwnerOnly(const QString& path, const QByteArray& content, QString* error) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) {
@@ -25,7 +29,7 @@ bool Create(const QString& path, QString* error) {
     return false;
   }
   f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  f.write(token + '\n');
+  f.write(content);
   if (!f.commit()) {
     if (error) *error = f.errorString();
     return false;

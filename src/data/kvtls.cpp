@@ -1,9 +1,10 @@
 #include "data/kvtls.h"
 
+#include "data/kvsecret.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -56,23 +57,6 @@ bool addExtension(X509* cert, int nid, const char* value) {
   return ext && X509_add_ext(cert, ext.get(), -1) == 1;
 }
 
-bool writeOwnerOnly(const QString& path, const QByteArray& text, QString* error) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  f.write(text);
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  return true;
-}
-
 QByteArray readFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
@@ -120,8 +104,8 @@ bool Create(const QString& secretPath, QString* error) {
       PEM_write_bio_X509(certBio.get(), cert.get()) != 1)
     return failed("cannot write the certificate");
   // The key first: a certificate without its key is of no use.
-  return writeOwnerOnly(KeyFile(secretPath), bioText(keyBio.get()), error) &&
-         writeOwnerOnly(CertificateFile(secretPath), bioText(certBio.get()), error);
+  return kvsecret::WriteOwnerOnly(KeyFile(secretPath), bioText(keyBio.get()), error) &&
+         kvsecret::WriteOwnerOnly(CertificateFile(secretPath), bioText(certBio.get()), error);
 }
 
 bool Ensure(const QString& secretPath, QString* error) {
