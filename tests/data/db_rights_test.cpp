@@ -60,13 +60,7 @@ struct RightsServer {
     KvLoginService(db.config()).SetPassword(id, id.toLower(), {}, false);
   }
   void grant(const QString& id, const QString& pgm, const QString& r) {
-    QStringList f;
-    for (const QChar c : r) f << "'" + QString(c) + "'";
-    const QJsonObject a = sup(QStringLiteral("update or insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, "
-                                             "FUNCTION3, FUNCTION4, FUNCTION5, FUNCTION6, FUNCTION7, FUNCTION8, "
-                                             "FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12) values ('%1', '%2', %3) "
-                                             "matching (USERID, PROGRAMID)")
-                                  .arg(id, pgm, f.join(',')));
+    const QJsonObject a = sup(GrantSql(id, pgm, r));
     EXPECT_EQ(Status(a), 200) << Message(a).toStdString();
   }
   KvWireClient& login(const QString& id) {

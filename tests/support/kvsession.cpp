@@ -48,14 +48,7 @@ void KvTestSession::actAs(const QString& user, int level, const QList<QPair<QStr
   exec(QStringLiteral("insert into ML_USR (USERID, NAME, LEVELNO, STATUS) values ('%1', '%1', %2, 'O')")
            .arg(user)
            .arg(level));
-  for (const auto& [pgm, r] : rights) {
-    QStringList flags;
-    for (const QChar c : r) flags << QStringLiteral("'%1'").arg(c);
-    exec(QStringLiteral("insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, FUNCTION3, FUNCTION4, "
-                        "FUNCTION5, FUNCTION6, FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, FUNCTION12) "
-                        "values ('%1', '%2', %3)")
-             .arg(user, pgm, flags.join(QLatin1Char(','))));
-  }
+  for (const auto& [pgm, r] : rights) exec(GrantSql(user, pgm, r));
   const QString password = QStringLiteral("pw-") + user.toLower();
   KvLoginService(server_.db().config()).SetPassword(user, password, {}, false);
   actor_.setEndpoint(QStringLiteral("127.0.0.1"), server_.port(), server_.db().secret());

@@ -185,6 +185,15 @@ QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& pas
   return session;
 }
 
+QString GrantSql(const QString& user, const QString& program, const QString& rights) {
+  QStringList flags;
+  for (const QChar c : rights) flags << QStringLiteral("'%1'").arg(c);
+  return QStringLiteral("update or insert into ML_SECU (USERID, PROGRAMID, FUNCTION1, FUNCTION2, FUNCTION3, "
+                        "FUNCTION4, FUNCTION5, FUNCTION6, FUNCTION7, FUNCTION8, FUNCTION9, FUNCTION10, FUNCTION11, "
+                        "FUNCTION12) values ('%1', '%2', %3) matching (USERID, PROGRAMID)")
+      .arg(user, program, flags.join(QLatin1Char(',')));
+}
+
 void LoginForArranging(KvWireClient& client) {
   if (LoginAs(client, QStringLiteral("SUPERVISOR"), QStringLiteral("SUPERVISOR")).isEmpty())
     throw std::runtime_error("the test server refused the SUPERVISOR login");

@@ -65,6 +65,9 @@ class KvTestServer {
 // Logs the client in and keeps the session on it for reconnects; returns the
 // session, empty when the login was refused.
 QByteArray LoginAs(KvWireClient& client, const QString& user, const QString& password);
+// The statement that gives a user its rights on a program: `rights` is the
+// twelve slots as Y/N ("YNNNNYNNNNNN": help and view).
+QString GrantSql(const QString& user, const QString& program, const QString& rights);
 // The SUPERVISOR login a test makes to arrange rows: throws when refused, and
 // sets the success counter the login raised back to 0 (a fresh row's value).
 void LoginForArranging(KvWireClient& client);
